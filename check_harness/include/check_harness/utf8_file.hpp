@@ -1,0 +1,23 @@
+// Reading a whole text file, refusing anything that could block or never end.
+#pragma once
+
+#include <string>
+
+namespace check_harness {
+
+// The outcome of read_utf8_file(): the text, or why there is none.
+struct Utf8File {
+  std::string text;
+  std::string error;  // Empty exactly when `text` holds the whole file.
+};
+
+// read_utf8_file()
+//
+// Returns the whole content of the regular file at `path` (relative paths resolve against the
+// working directory), or an error that names the path and the reason: it cannot be opened, it is
+// not a regular file (a directory, FIFO or device is refused before anything is read, so the
+// call never waits on a writer nor reads forever), reading failed, or the bytes are not valid
+// UTF-8 (the error gives the byte offset). The file is opened for reading only.
+[[nodiscard]] Utf8File read_utf8_file(const char* path);
+
+}  // namespace check_harness

@@ -1,0 +1,31 @@
+// What is left of a check executable's command line once GoogleTest has taken its flags.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace check_harness::detail {
+
+struct Selection {
+  std::vector<std::string> words;             // Bare words; a check is selected if it holds any.
+  std::optional<std::string> unknown_option;  // The first option GoogleTest did not take.
+  bool help = false;                          // --help was given.
+};
+
+// parse_selection()
+//
+// Returns the selection that `args` (the arguments after the program name, GoogleTest's flags
+// already removed) make. Any argument that looks like an option ("-x", "--x", "/gtest_x") and is
+// not --help is unknown: GoogleTest would have taken it if it were one of its flags.
+[[nodiscard]] Selection parse_selection(std::span<const char* const> args);
+
+// is_selected()
+//
+// Returns whether the check named `name` is selected: always without words, otherwise when the
+// name contains at least one of them.
+[[nodiscard]] bool is_selected(const Selection& selection, std::string_view name);
+
+}  // namespace check_harness::detail

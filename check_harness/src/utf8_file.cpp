@@ -1,0 +1,115 @@
+#include "check_harness/utf8_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unicode/utf8.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace check_harness {
+namespace {
+
+// Closes a file descriptor when it goes out of scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) {
+      close(fd_);
+    }
+  }
+  [[nodiscard]] int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::string_view file_type_name(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a special file";
+}
+
+std::string quoted(const char* path) { return std::string{"\""} + path + "\""; }
+
+std::string open_error(const char* path, int error) {
+  std::string message = "cannot open " + quoted(path);
+  if (error == ENOENT && !std::filesystem::path{path}.is_absolute()) {
+    std::error_code ignored;
+    message += " in the working directory " + std::filesystem::current_path(ignored).string();
+  }
+  return message + ": " + std::strerror(error);
+}
+
+// Returns the offset of the first byte of `text` that does not belong to a well-formed UTF-8
+// sequence, if there is one.
+std::optional<std::size_t> first_invalid_utf8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    // A four-byte window keeps ICU's 32-bit offsets exact for files of any size.
+    const auto window = static_cast<std::int32_t>(std::min<std::size_t>(text.size() - pos, 4));
+    std::int32_t consumed = 0;
+    UChar32 code_point = 0;
+    U8_NEXT(bytes + pos, consumed, window, code_point);
+    if (code_point < 0) {
+      return pos;
+    }
+    pos += static_cast<std::size_t>(consumed);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Utf8File read_utf8_file(const char* path) {
+  // O_NONBLOCK lets a FIFO without a writer open at once, so it can be refused below.
+  const FileDescriptor file{open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+  if (file.get() < 0) {
+    return {{}, open_error(path, errno)};
+  }
+  struct stat status {};
+  if (fstat(file.get(), &status) != 0) {
+    return {{}, "cannot inspect " + quoted(path) + ": " + std::strerror(errno)};
+  }
+  if (!S_ISREG(status.st_mode)) {
+    return {{},
+            quoted(path) + " is " + std::string{file_type_name(status.st_mode)} +
+                ", not a regular file"};
+  }
+
+  std::string text;
+  text.reserve(static_cast<std::size_t>(status.st_size));
+  char buffer[1 << 16];
+  while (true) {
+    const ssize_t count = read(file.get(), buffer, sizeof buffer);
+    if (count == 0) {
+      break;
+    }
+    if (count < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return {{}, "cannot read " + quoted(path) + ": " + std::strerror(errno)};
+    }
+    text.append(buffer, static_cast<std::size_t>(count));
+  }
+
+  if (const auto offset = first_invalid_utf8(text)) {
+    return {{}, quoted(path) + " is not valid UTF-8 (byte offset " + std::to_string(*offset) + ")"};
+  }
+  return {std::move(text), {}};
+}
+
+}  // namespace check_harness

@@ -1,0 +1,107 @@
+// The dashboard view model: the card, refresh and selection states of the dashboard, and the
+// builder that turns a card's notes into its one-line preview and state.
+//
+// Everything here is pure: no state between calls, no I/O, no locks. Any number of threads may
+// call any function at once on shared input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+// The data state of one card.
+enum class CardState : std::uint8_t {
+  Ready = 0,
+  MissingImage = 1,
+  MissingNote = 2,
+  MissingPartialData = 3,
+};
+
+// The refresh state of the whole dashboard.
+enum class RefreshState : std::uint8_t {
+  Idle = 0,
+  Refreshing = 1,
+  Error = 2,
+};
+
+// The pointer and selection state of one card.
+enum class SelectionState : std::uint8_t {
+  Hovered = 0,
+  Selected = 1,
+  None = 2,
+};
+
+// The refresh state of a dashboard that has not refreshed yet.
+inline constexpr RefreshState DEFAULT_REFRESH_STATE = RefreshState::Idle;
+
+// The selection state of a card the pointer has not touched. It is the last variant, so a
+// zero-filled `SelectionState{}` is `Hovered`, not this default: use the constant.
+inline constexpr SelectionState DEFAULT_SELECTION_STATE = SelectionState::None;
+
+// display_name()
+//
+// Returns the variant's name exactly as it is spelled in the enumeration ("Ready",
+// "MissingPartialData", "Idle", "None", ...). The view points into static storage.
+[[nodiscard]] std::string_view display_name(CardState state) noexcept;
+[[nodiscard]] std::string_view display_name(RefreshState state) noexcept;
+[[nodiscard]] std::string_view display_name(SelectionState state) noexcept;
+
+// operator<<
+//
+// Writes the variant's display name, so streams and test reports show "Ready", not a number.
+std::ostream& operator<<(std::ostream& out, CardState state);
+std::ostream& operator<<(std::ostream& out, RefreshState state);
+std::ostream& operator<<(std::ostream& out, SelectionState state);
+
+// One note of a card.
+struct NoteEntry {
+  std::string aux_text;  // Carried with the note; the preview never reads it.
+  std::string body;      // The note as entered, line breaks and whitespace runs included.
+};
+
+// What a card shows for its notes.
+struct NotePreview {
+  std::string preview;
+  CardState state;
+};
+
+// The preview shown for a card without a usable note.
+inline constexpr std::string_view MISSING_LABEL = "Missing";
+// The longest preview, in characters, that is shown whole.
+inline constexpr std::size_t PREVIEW_MAX_CHARS = 80;
+// The characters kept when a longer preview is cut; "..." follows them.
+inline constexpr std::size_t PREVIEW_KEEP_CHARS = 77;
+
+// char_count()
+//
+// Returns the number of characters (Unicode scalar values) in `text`. Each maximal ill-formed
+// byte sequence counts as one character, the U+FFFD it stands for.
+[[nodiscard]] std::size_t char_count(std::string_view text) noexcept;
+
+// flatten_whitespace()
+//
+// Returns `text` as one line: the words between runs of Unicode White_Space characters, in
+// order, joined by single U+0020 spaces, with no whitespace at either end. Every other character
+// passes through unchanged. The result is always valid UTF-8: each maximal ill-formed byte
+// sequence of `text` becomes one U+FFFD.
+//
+//   flatten_whitespace("  two\n\twords ") == "two words"
+[[nodiscard]] std::string flatten_whitespace(std::string_view text);
+
+// note_preview()
+//
+// Returns the preview and state of a card whose notes are `entries`. Only the body of the first
+// entry is read. Its flattened text (see flatten_whitespace()) is the preview when it has at most
+// PREVIEW_MAX_CHARS characters (Unicode scalar values); a longer one is cut to its first
+// PREVIEW_KEEP_CHARS characters followed by "...", 80 characters in all. The state is `Ready`.
+// Without entries, or when the flattened body is empty, returns MISSING_LABEL with `MissingNote`.
+//
+// The preview is valid UTF-8, never splits a character, and shares no storage with `entries`.
+[[nodiscard]] NotePreview note_preview(std::span<const NoteEntry> entries);
+
+}  // namespace app
