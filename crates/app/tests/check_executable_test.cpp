@@ -15,8 +15,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using app::testing_support::ProcessResult;
-using app::testing_support::run_process;
+using test_support::ProcessResult;
+using test_support::run_process;
 
 const std::string LAYOUT_CHECK = "dashboard_layout_grid_baseline_defines_three_column_shell";
 const std::set<std::string> ALL_CHECKS{

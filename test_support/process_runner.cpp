@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <system_error>
 
-namespace app::testing_support {
+namespace test_support {
 namespace {
 
 [[noreturn]] void throw_errno(const char* what) {
@@ -122,4 +122,4 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
   return result;
 }
 
-}  // namespace app::testing_support
+}  // namespace test_support
