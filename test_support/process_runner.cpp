@@ -71,7 +71,7 @@ bool drain(Pipe& out_pipe, Pipe& err_pipe, ProcessResult& result,
       if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
         continue;
       }
-      std::array<char, 65536> buffer;
+      std::array<char, 65536> buffer{};
       const ssize_t count = read(fds[i].fd, buffer.data(), buffer.size());
       if (count > 0) {
         sinks[i]->append(buffer.data(), static_cast<std::size_t>(count));
@@ -88,6 +88,7 @@ bool drain(Pipe& out_pipe, Pipe& err_pipe, ProcessResult& result,
 
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) {
     args.push_back(const_cast<char*>(arg.c_str()));
   }
