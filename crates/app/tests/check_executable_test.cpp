@@ -249,6 +249,17 @@ INSTANTIATE_TEST_SUITE_P(
                      true}),
     [](const auto& info) { return info.param.name; });
 
+TEST_F(ScratchPackage, AnUnknownOptionInAFlagFileIsRejected) {
+  const fs::path flags = root() / "flags";
+  std::ofstream{flags} << "--gtest_repeat=2\n--gtest_shufle\n";
+  const ProcessResult result = run_checks(PACKAGE_ROOT, {"--gtest_flagfile=" + flags.string()});
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "dashboard_layout_tests: the --gtest_flagfile file holds an unknown option; run "
+            "'dashboard_layout_tests --help' to see the options\n");
+}
+
 TEST(CheckExecutable, HelpShowsGoogleTestFlagsAndWords) {
   const ProcessResult result = run_checks(PACKAGE_ROOT, {"--help"});
   EXPECT_EQ(result.exit_code, 0);
