@@ -12,6 +12,7 @@ namespace {
 
 // Collects the start of a flattened note: just enough of it to tell whether it fits the preview,
 // and where it would be cut if it does not. A flatten_into() sink.
+// NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): bytes_ is uninitialised on purpose.
 class PreviewPrefix {
  public:
   // Once the text is known to be too long to be shown whole, nothing more is needed.
@@ -49,7 +50,9 @@ class PreviewPrefix {
 
   static constexpr std::size_t MAX_CHAR_BYTES = 4;
   // While more is wanted at most PREVIEW_MAX_CHARS characters are held, so a block always fits.
-  std::array<char, (PREVIEW_MAX_CHARS + 1) * MAX_CHAR_BYTES + detail::ASCII_BLOCK_SIZE> bytes_{};
+  // Left uninitialised: only the first size_ bytes are ever read, and clearing the whole buffer
+  // would cost more than previewing a short note.
+  std::array<char, (PREVIEW_MAX_CHARS + 1) * MAX_CHAR_BYTES + detail::ASCII_BLOCK_SIZE> bytes_;
   std::size_t size_ = 0;
   std::size_t chars_ = 0;
   std::size_t kept_size_ = 0;

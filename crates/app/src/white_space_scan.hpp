@@ -35,9 +35,15 @@ inline constexpr std::size_t ASCII_BLOCK_SIZE = 16;
   return byte == ' ' || (byte >= '\t' && byte <= '\r');
 }
 
+// starts_ideographic_space()
+//
+// Returns whether a U+3000 encoding starts at byte `pos` of `text` (requires
+// `pos <= text.size()`).
 [[nodiscard]] constexpr bool starts_ideographic_space(std::string_view text,
                                                       std::size_t pos) noexcept {
-  return text.compare(pos, IDEOGRAPHIC_SPACE_UTF8.size(), IDEOGRAPHIC_SPACE_UTF8) == 0;
+  return text.size() - pos >= IDEOGRAPHIC_SPACE_UTF8.size() &&
+         text[pos] == IDEOGRAPHIC_SPACE_UTF8[0] && text[pos + 1] == IDEOGRAPHIC_SPACE_UTF8[1] &&
+         text[pos + 2] == IDEOGRAPHIC_SPACE_UTF8[2];
 }
 
 #ifdef DASHBOARD_WHITE_SPACE_SCAN_SSE2
@@ -129,6 +135,15 @@ namespace avx2 {
   constexpr std::size_t STEPS_BEFORE_AVX2 = 4;
   std::size_t steps = 0;
 #endif
+  // The first block alone: short runs end there, before the wider steps start.
+  if (text.size() - pos >= ASCII_BLOCK_SIZE) {
+    const unsigned white =
+        sse2::lane_bits(sse2::ascii_white_space_lanes(sse2::load(text.data() + pos)));
+    if (white != sse2::ALL_LANES) {
+      return pos + static_cast<std::size_t>(std::countr_one(white));
+    }
+    pos += ASCII_BLOCK_SIZE;
+  }
   while (text.size() - pos >= STEP) {
 #ifdef DASHBOARD_WHITE_SPACE_SCAN_AVX2
     if (++steps > STEPS_BEFORE_AVX2 && avx2::available()) {

@@ -15,6 +15,11 @@ namespace app::detail {
 // Returns the position of the first character at or after `pos` that is not White_Space, or
 // text.size() when there is none. Ill-formed bytes are never whitespace.
 [[nodiscard]] inline std::size_t skip_white_space(std::string_view text, std::size_t pos) noexcept {
+  // Most runs between words are a single space or line break.
+  if (pos < text.size() && !is_ascii_white_space(static_cast<unsigned char>(text[pos])) &&
+      static_cast<unsigned char>(text[pos]) < 0x80) {
+    return pos;
+  }
   while (true) {
     pos = skip_ascii_white_space(text, pos);
     if (pos == text.size() || static_cast<unsigned char>(text[pos]) < 0x80) {
@@ -56,17 +61,28 @@ void flatten_into(std::string_view text, Sink& sink) {
       separator_due = false;
       continue;
     }
-    if (text.size() - pos >= ASCII_BLOCK_SIZE) {
-      const std::size_t flattened = flatten_ascii_block(text.data() + pos, sink.block_target());
-      if (flattened != 0) {
-        sink.append_block(flattened);
-        pos += ASCII_BLOCK_SIZE;
-        if (flattened < ASCII_BLOCK_SIZE && sink.wants_more()) {
-          pos = skip_white_space(text, pos);
-          separator_due = true;
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80) {
+      if (text.size() - pos >= ASCII_BLOCK_SIZE) {
+        const std::size_t flattened = flatten_ascii_block(text.data() + pos, sink.block_target());
+        if (flattened != 0) {
+          sink.append_block(flattened);
+          pos += ASCII_BLOCK_SIZE;
+          if (flattened < ASCII_BLOCK_SIZE && sink.wants_more()) {
+            pos = skip_white_space(text, pos);
+            separator_due = true;
+          }
+          continue;
         }
-        continue;
       }
+      if (is_ascii_white_space(lead)) {
+        pos = skip_white_space(text, pos + 1);
+        separator_due = true;
+      } else {
+        sink.append_char(text.substr(pos, 1));
+        ++pos;
+      }
+      continue;
     }
     const DecodedChar decoded = decode_utf8_char(text, pos);
     if (is_white_space(decoded.code_point)) {
