@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "whitespace_flattener.hpp"
@@ -10,59 +11,70 @@
 namespace app {
 namespace {
 
-// Collects the start of a flattened note: just enough of it to tell whether it fits the preview,
-// and where it would be cut if it does not. A flatten_into() sink.
-// NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): bytes_ is uninitialised on purpose.
+constexpr std::size_t MAX_CHAR_BYTES = 4;
+
+// Room for the characters of a preview prefix. While the prefix has room it holds at most
+// PREVIEW_MAX_CHARS characters, so a block always fits.
+using PrefixBytes =
+    std::array<char, (PREVIEW_MAX_CHARS + 1) * MAX_CHAR_BYTES + detail::ASCII_BLOCK_SIZE>;
+
+// Collects the start of a flattened note in `bytes`: just enough of it to tell whether it fits
+// the preview, and where it would be cut if it does not. A flatten_into() sink.
+//
+// The bytes live outside the object, and only the first size_ of them are ever read: so the
+// buffer need not be cleared, and the compiler can keep the counts in registers, which stores
+// into the buffer could otherwise overwrite for all it knows.
 class PreviewPrefix {
  public:
-  // Once the text is known to be too long to be shown whole, nothing more is needed.
-  [[nodiscard]] bool wants_more() const noexcept { return chars_ <= PREVIEW_MAX_CHARS; }
+  explicit PreviewPrefix(PrefixBytes& bytes) noexcept : bytes_(bytes.data()) {}
 
-  void append_char(std::string_view encoded_char) noexcept {
-    std::memcpy(bytes_.data() + size_, encoded_char.data(), encoded_char.size());
-    size_ += encoded_char.size();
-    count(1);
+  // One character beyond PREVIEW_MAX_CHARS shows the text is too long; nothing more is needed.
+  [[nodiscard]] std::size_t room() const noexcept { return PREVIEW_MAX_CHARS + 1 - chars_; }
+
+  void append(std::string_view encoded, std::size_t chars) noexcept {
+    std::memcpy(bytes_ + size_, encoded.data(), encoded.size());
+    size_ += encoded.size();
+    chars_ += chars;
   }
 
   // The block lands in place; only what append_block() accepts of it is kept.
-  [[nodiscard]] char* block_target() noexcept { return bytes_.data() + size_; }
+  [[nodiscard]] char* block_target() noexcept { return bytes_ + size_; }
 
   void append_block(std::size_t chars) noexcept {
-    const std::size_t taken = std::min(chars, PREVIEW_MAX_CHARS + 1 - chars_);
+    const std::size_t taken = std::min(chars, room());
     size_ += taken;
-    count(taken);
+    chars_ += taken;
   }
 
   [[nodiscard]] bool empty() const noexcept { return chars_ == 0; }
   [[nodiscard]] bool too_long() const noexcept { return chars_ > PREVIEW_MAX_CHARS; }
-  [[nodiscard]] std::string_view whole() const noexcept { return {bytes_.data(), size_}; }
-  [[nodiscard]] std::string_view kept() const noexcept { return {bytes_.data(), kept_size_}; }
+  [[nodiscard]] std::string_view whole() const noexcept { return {bytes_, size_}; }
 
- private:
-  // Notes where the cut falls. Several characters arrive together only as ASCII blocks, one
-  // byte each, so the cut lies that many bytes before the end when it falls inside them.
-  void count(std::size_t added) noexcept {
-    if (chars_ < PREVIEW_KEEP_CHARS && chars_ + added >= PREVIEW_KEEP_CHARS) {
-      kept_size_ = size_ - (chars_ + added - PREVIEW_KEEP_CHARS);
+  // The first PREVIEW_KEEP_CHARS characters; requires too_long(). The bytes held are valid
+  // UTF-8, so characters are found from the end by skipping continuation bytes.
+  [[nodiscard]] std::string_view kept() const noexcept {
+    std::size_t end = size_;
+    for (std::size_t dropped = PREVIEW_KEEP_CHARS; dropped < chars_; ++dropped) {
+      do {
+        --end;
+      } while ((static_cast<unsigned char>(bytes_[end]) & 0xC0U) == 0x80U);
     }
-    chars_ += added;
+    return {bytes_, end};
   }
 
-  static constexpr std::size_t MAX_CHAR_BYTES = 4;
-  // While more is wanted at most PREVIEW_MAX_CHARS characters are held, so a block always fits.
-  // Left uninitialised: only the first size_ bytes are ever read, and clearing the whole buffer
-  // would cost more than previewing a short note.
-  std::array<char, (PREVIEW_MAX_CHARS + 1) * MAX_CHAR_BYTES + detail::ASCII_BLOCK_SIZE> bytes_;
+ private:
+  char* bytes_;
   std::size_t size_ = 0;
   std::size_t chars_ = 0;
-  std::size_t kept_size_ = 0;
 };
 
 // The whole flattened text. A flatten_into() sink.
 class FlatText {
  public:
-  [[nodiscard]] static bool wants_more() noexcept { return true; }
-  void append_char(std::string_view encoded_char) { text_.append(encoded_char); }
+  [[nodiscard]] static std::size_t room() noexcept {
+    return std::numeric_limits<std::size_t>::max();
+  }
+  void append(std::string_view encoded, std::size_t /*chars*/) { text_.append(encoded); }
   [[nodiscard]] char* block_target() noexcept { return block_.data(); }
   void append_block(std::size_t chars) { text_.append(block_.data(), chars); }
   [[nodiscard]] std::string take() && { return std::move(text_); }
@@ -151,7 +163,9 @@ NotePreview note_preview(std::span<const NoteEntry> entries) {
   if (entries.empty()) {
     return missing_note();
   }
-  PreviewPrefix prefix;
+  // Uninitialised: clearing it would cost more than previewing a short note.
+  PrefixBytes bytes;
+  PreviewPrefix prefix{bytes};
   detail::flatten_into(entries.front().body, prefix);
   if (prefix.empty()) {
     return missing_note();

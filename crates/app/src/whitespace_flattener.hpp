@@ -41,23 +41,27 @@ namespace app::detail {
 //
 // Walks the flattened form of `text` (its words joined by single spaces, see
 // flatten_whitespace()) and hands it, in order, to `sink`, which provides:
-//   bool wants_more() const                 false stops the walk; nothing further is read
-//   void append_char(std::string_view)      one character, UTF-8 encoded (ill-formed bytes
-//                                           arrive as U+FFFD, separators as U+0020)
-//   char* block_target()                    room for ASCII_BLOCK_SIZE bytes
-//   void append_block(std::size_t chars)    the first `chars` bytes written to the last
-//                                           block_target(), each one ASCII character
-// Runs of ASCII text without repeated whitespace arrive as blocks, everything else one
-// character at a time. Whitespace runs are skipped whole, so a sink that stops taking
-// characters bounds the bytes read by the characters it took, unless whitespace follows them.
+//   std::size_t room() const           characters still wanted; 0 stops the walk
+//   void append(std::string_view encoded, std::size_t chars)
+//                                      `chars` whole characters, at most room(), as valid UTF-8
+//                                      (ill-formed bytes arrive as U+FFFD, separators as U+0020)
+//   char* block_target()               room for ASCII_BLOCK_SIZE bytes
+//   void append_block(std::size_t chars)
+//                                      the first `chars` bytes written to the last
+//                                      block_target(), each one ASCII character; the sink keeps
+//                                      at most room() of them
+// Runs of ASCII text without repeated whitespace arrive as blocks, runs of other well-formed
+// word characters in one piece, everything else one character at a time. Whitespace runs are
+// skipped whole, so a sink that stops taking characters bounds the bytes read by the characters
+// it took, unless whitespace follows them.
 template <typename Sink>
 void flatten_into(std::string_view text, Sink& sink) {
   std::size_t pos = skip_white_space(text, 0);
   // Set only right after a whitespace run, so `pos` is then at a word character.
   bool separator_due = false;
-  while (pos < text.size() && sink.wants_more()) {
+  while (pos < text.size() && sink.room() != 0) {
     if (separator_due) {
-      sink.append_char(" ");
+      sink.append(" ", 1);
       separator_due = false;
       continue;
     }
@@ -68,7 +72,7 @@ void flatten_into(std::string_view text, Sink& sink) {
         if (flattened != 0) {
           sink.append_block(flattened);
           pos += ASCII_BLOCK_SIZE;
-          if (flattened < ASCII_BLOCK_SIZE && sink.wants_more()) {
+          if (flattened < ASCII_BLOCK_SIZE && sink.room() != 0) {
             pos = skip_white_space(text, pos);
             separator_due = true;
           }
@@ -79,9 +83,24 @@ void flatten_into(std::string_view text, Sink& sink) {
         pos = skip_white_space(text, pos + 1);
         separator_due = true;
       } else {
-        sink.append_char(text.substr(pos, 1));
+        sink.append(text.substr(pos, 1), 1);
         ++pos;
       }
+      continue;
+    }
+    const std::size_t run = pos;
+    std::size_t run_chars = 0;
+    for (const std::size_t room = sink.room();
+         run_chars < room && pos < text.size() && static_cast<unsigned char>(text[pos]) >= 0x80;
+         ++run_chars) {
+      const DecodedChar decoded = decode_utf8_char(text, pos);
+      if (!decoded.well_formed || is_white_space(decoded.code_point)) {
+        break;
+      }
+      pos += decoded.size;
+    }
+    if (run_chars != 0) {
+      sink.append(text.substr(run, pos - run), run_chars);
       continue;
     }
     const DecodedChar decoded = decode_utf8_char(text, pos);
@@ -90,8 +109,7 @@ void flatten_into(std::string_view text, Sink& sink) {
       separator_due = true;
       continue;
     }
-    sink.append_char(decoded.well_formed ? text.substr(pos, decoded.size)
-                                         : REPLACEMENT_CHARACTER_UTF8);
+    sink.append(REPLACEMENT_CHARACTER_UTF8, 1);
     pos += decoded.size;
   }
 }
