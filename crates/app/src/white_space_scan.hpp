@@ -50,6 +50,7 @@ inline constexpr std::size_t ASCII_BLOCK_SIZE = 16;
 
 namespace sse2 {
 
+// The 16 bytes at `bytes`, which need no alignment.
 [[nodiscard]] inline __m128i load(const char* bytes) noexcept {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
 }
@@ -63,6 +64,7 @@ namespace sse2 {
   return _mm_or_si128(controls, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
 }
 
+// One bit per lane, lane 0 lowest: set where the lane's top bit is.
 [[nodiscard]] inline unsigned lane_bits(__m128i lanes) noexcept {
   return static_cast<unsigned>(_mm_movemask_epi8(lanes));
 }
@@ -77,6 +79,7 @@ constexpr unsigned ALL_LANES = 0xFFFF;
 
 namespace avx2 {
 
+// Whether this processor and operating system run AVX2 code; asked once per process.
 [[nodiscard]] inline bool available() noexcept {
   static const bool supported = [] {
     __builtin_cpu_init();
