@@ -22,9 +22,9 @@ struct ProcessOptions {
   std::chrono::milliseconds time_limit{30'000};
   // The child's address-space limit (RLIMIT_AS), in bytes: an allocation past it fails. Not for
   // sanitizer builds, which reserve far more address space than they use.
-  std::optional<std::size_t> address_space_limit;
+  std::optional<std::size_t> address_space_limit{};
   // "NAME=value" entries added to the inherited environment, replacing variables of that name.
-  std::vector<std::string> environment;
+  std::vector<std::string> environment{};
 };
 
 // run_process()
