@@ -17,7 +17,7 @@ namespace app {
 namespace {
 
 constexpr std::size_t THREADS = 16;
-constexpr std::size_t ROUNDS = 2'000;
+constexpr std::size_t ROUNDS = 20'000;
 
 std::vector<std::vector<NoteEntry>> shared_cards() {
   return {
