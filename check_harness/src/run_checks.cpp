@@ -156,10 +156,16 @@ int run_checks(std::span<const TestDescriptor> checks, int argc, char** argv) {
               << " --help' to see the options\n";
     return 2;
   }
-  std::cout << gtest_text;
   if (selection.help) {
-    std::cout << WORDS_HELP;
+    std::cout << gtest_text << WORDS_HELP;
     return 0;
+  }
+  // GoogleTest shows its help unasked only when it rejects a flag, and the only rejected flags
+  // that leave no trace on the command line are those read from a flag file.
+  if (!gtest_text.empty()) {
+    std::cerr << program << ": the --gtest_flagfile file holds an unknown option; run '" << program
+              << " --help' to see the options\n";
+    return 2;
   }
 
   bool any_selected = false;

@@ -15,8 +15,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using app::testing_support::ProcessResult;
-using app::testing_support::run_process;
+using test_support::ProcessResult;
+using test_support::run_process;
 
 const std::string LAYOUT_CHECK = "dashboard_layout_grid_baseline_defines_three_column_shell";
 const std::set<std::string> ALL_CHECKS{
@@ -248,6 +248,17 @@ INSTANTIATE_TEST_SUITE_P(
                      "--gtest_list_tests' to see the checks",
                      true}),
     [](const auto& info) { return info.param.name; });
+
+TEST_F(ScratchPackage, AnUnknownOptionInAFlagFileIsRejected) {
+  const fs::path flags = root() / "flags";
+  std::ofstream{flags} << "--gtest_repeat=2\n--gtest_shufle\n";
+  const ProcessResult result = run_checks(PACKAGE_ROOT, {"--gtest_flagfile=" + flags.string()});
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "dashboard_layout_tests: the --gtest_flagfile file holds an unknown option; run "
+            "'dashboard_layout_tests --help' to see the options\n");
+}
 
 TEST(CheckExecutable, HelpShowsGoogleTestFlagsAndWords) {
   const ProcessResult result = run_checks(PACKAGE_ROOT, {"--help"});

@@ -11,8 +11,8 @@
 
 namespace {
 
-using app::testing_support::ProcessResult;
-using app::testing_support::run_process;
+using test_support::ProcessResult;
+using test_support::run_process;
 
 std::set<std::string> failed_checks(const std::string& report) {
   const std::regex line{R"(\[  FAILED  \] dashboard_layout_tests\.([a-z_]+) \()"};

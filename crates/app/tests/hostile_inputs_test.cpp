@@ -21,9 +21,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using app::testing_support::ProcessOptions;
-using app::testing_support::ProcessResult;
-using app::testing_support::run_process;
+using test_support::ProcessOptions;
+using test_support::ProcessResult;
+using test_support::run_process;
 using namespace std::chrono_literals;
 
 const std::string PROGRAM = "dashboard_layout_tests";

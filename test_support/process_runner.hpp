@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace app::testing_support {
+namespace test_support {
 
 struct ProcessResult {
   int exit_code;    // The exit status, or 128 + signal number when killed by a signal.
@@ -37,4 +37,4 @@ struct ProcessOptions {
 [[nodiscard]] ProcessResult run_process(const std::vector<std::string>& argv,
                                         const ProcessOptions& options = {});
 
-}  // namespace app::testing_support
+}  // namespace test_support

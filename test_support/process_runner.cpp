@@ -13,7 +13,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace app::testing_support {
+namespace test_support {
 namespace {
 
 [[noreturn]] void throw_errno(const char* what) {
@@ -103,7 +103,7 @@ bool drain(Pipe& out_pipe, Pipe& err_pipe, ProcessResult& result,
       if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
         continue;
       }
-      std::array<char, 65536> buffer;
+      std::array<char, 65536> buffer{};
       const ssize_t count = read(fds[i].fd, buffer.data(), buffer.size());
       if (count > 0) {
         sinks[i]->append(buffer.data(), static_cast<std::size_t>(count));
@@ -158,4 +158,4 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
   return result;
 }
 
-}  // namespace app::testing_support
+}  // namespace test_support
