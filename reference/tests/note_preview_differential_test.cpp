@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <iomanip>
 #include <random>
 #include <sstream>
@@ -59,6 +60,14 @@ std::string escaped(std::string_view bytes) {
   }
   out << (bytes.size() > SHOWN ? "\"..." : "\"");
   return out.str();
+}
+
+std::string joined(std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (const std::string_view piece : pieces) {
+    text += piece;
+  }
+  return text;
 }
 
 // Compares both implementations on `body`; the caller stops at the first failure.
@@ -143,10 +152,11 @@ TEST(NotePreviewDifferential, WhitespaceAroundTheCut) {
         const std::string leading = generate.white_space_run(generate.below(3));
         const std::string second = generate.word(generate.below(4));
         const std::string trailing = generate.white_space_run(generate.below(3));
-        expect_same_as_reference(leading + generate.word(first) + generate.white_space_run(run) +
-                                 second + trailing);
+        expect_same_as_reference(joined(
+            {leading, generate.word(first), generate.white_space_run(run), second, trailing}));
         // The same break as a single word split at `first` characters of ASCII.
-        expect_same_as_reference(std::string(first, 'x') + generate.white_space_run(run) + second);
+        expect_same_as_reference(
+            joined({std::string(first, 'x'), generate.white_space_run(run), second}));
       }
     }
   }
@@ -176,8 +186,8 @@ TEST(NotePreviewDifferential, LongWhitespaceRunsAtEveryAlignment) {
         }
         // The run both follows a word and leads the body behind other whitespace.
         const std::string after{AFTER[generate.below(AFTER.size())]};
-        expect_same_as_reference(std::string(offset, 'w') + run + after);
-        expect_same_as_reference(std::string(offset, ' ') + run + after);
+        expect_same_as_reference(joined({std::string(offset, 'w'), run, after}));
+        expect_same_as_reference(joined({std::string(offset, ' '), run, after}));
         if (testing::Test::HasFailure()) {
           return;
         }
@@ -190,8 +200,8 @@ TEST(NotePreviewDifferential, LongWhitespaceRunsAtEveryAlignment) {
 // vector loops at every alignment of the underlying storage.
 TEST(NotePreviewDifferential, FlattenViewsAtEveryOffset) {
   Generator generate{0x5eed'0004};
-  const std::string text = generate.white_space_run(300) + generate.word(40) +
-                           generate.white_space_run(200) + std::string(100, ' ') + "end";
+  const std::string text = joined({generate.white_space_run(300), generate.word(40),
+                                   generate.white_space_run(200), std::string(100, ' '), "end"});
   for (std::size_t offset = 0; offset < 80; ++offset) {
     const std::string_view view = std::string_view{text}.substr(offset);
     ASSERT_EQ(flatten_whitespace(view), reference::flatten_whitespace(view)) << offset;

@@ -4,55 +4,19 @@
 // it must and copies nothing but its own 80 characters. CTest's timeout (see CMakeLists.txt) is
 // the bound on time that a hang would break.
 //
-// DASHBOARD_HOSTILE_MEGABYTES scales the large bodies (100 by default); sanitizer builds may run
-// with less.
+// DASHBOARD_HOSTILE_MEGABYTES sets the size of the large bodies (100 by default); each takes
+// about a second under AddressSanitizer, so every preset runs them whole.
 
 #include <gtest/gtest.h>
-#include <malloc.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "allocation_counter.hpp"
 #include "dashboard_view_model.hpp"
-
-// The heap this process holds, counted by the replaced global allocation functions below.
-namespace {
-
-std::atomic<std::size_t> live_heap_bytes{0};
-std::atomic<std::size_t> peak_heap_bytes{0};
-
-void* counted_allocate(std::size_t size) {
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (block == nullptr) {
-    throw std::bad_alloc{};
-  }
-  const std::size_t live = live_heap_bytes += malloc_usable_size(block);
-  std::size_t peak = peak_heap_bytes.load();
-  while (live > peak && !peak_heap_bytes.compare_exchange_weak(peak, live)) {
-  }
-  return block;
-}
-
-void counted_free(void* block) noexcept {
-  if (block != nullptr) {
-    live_heap_bytes -= malloc_usable_size(block);
-    std::free(block);
-  }
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_allocate(size); }
-void* operator new[](std::size_t size) { return counted_allocate(size); }
-void operator delete(void* block) noexcept { counted_free(block); }
-void operator delete[](void* block) noexcept { counted_free(block); }
-void operator delete(void* block, std::size_t) noexcept { counted_free(block); }
-void operator delete[](void* block, std::size_t) noexcept { counted_free(block); }
 
 namespace app {
 namespace {
@@ -66,10 +30,10 @@ struct Measured {
   std::size_t peak_heap_growth;
 };
 Measured measured_preview(const std::vector<NoteEntry>& entries) {
-  const std::size_t before = live_heap_bytes.load();
-  peak_heap_bytes = before;
+  const std::size_t before = test::heap_bytes_in_use();
+  test::reset_peak_heap_bytes();
   NotePreview result = note_preview(entries);
-  return {std::move(result), peak_heap_bytes.load() - before};
+  return {std::move(result), test::peak_heap_bytes() - before};
 }
 
 std::size_t large_body_bytes() {
