@@ -60,6 +60,7 @@ std::vector<std::string> child_environment(const std::vector<std::string>& added
 
 std::vector<char*> null_terminated(const std::vector<std::string>& strings) {
   std::vector<char*> pointers;
+  pointers.reserve(strings.size() + 1);
   for (const std::string& s : strings) {
     pointers.push_back(const_cast<char*>(s.c_str()));
   }

@@ -27,7 +27,7 @@ constexpr std::size_t MAX_PREVIEW_HEAP_BYTES = 4096;
 // Returns the preview of `entries` and the most heap it held at once beyond what was live before.
 struct Measured {
   NotePreview result;
-  std::size_t peak_heap_growth;
+  std::size_t peak_heap_growth = 0;
 };
 Measured measured_preview(const std::vector<NoteEntry>& entries) {
   const std::size_t before = test::heap_bytes_in_use();

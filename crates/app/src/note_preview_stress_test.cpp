@@ -37,6 +37,7 @@ std::vector<std::vector<NoteEntry>> shared_cards() {
 TEST(NotePreviewStress, SixteenThreadsOnSharedNotesSeeTheSingleThreadedResults) {
   const std::vector<std::vector<NoteEntry>> cards = shared_cards();
   std::vector<NotePreview> expected;
+  expected.reserve(cards.size());
   for (const auto& card : cards) {
     expected.push_back(note_preview(card));
   }
