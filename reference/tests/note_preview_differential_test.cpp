@@ -196,6 +196,31 @@ TEST(NotePreviewDifferential, LongWhitespaceRunsAtEveryAlignment) {
   }
 }
 
+// ASCII whitespace runs of every length up to well past the point where long runs switch to a
+// wider loop, so that the run ends at every byte of that loop's steps too. What ends the run is
+// a byte next to the whitespace bytes in value, or a multi-byte character, followed by enough
+// text that the loops stop at it rather than at the end of the note.
+TEST(NotePreviewDifferential, AsciiWhitespaceRunsOfEveryLength) {
+  constexpr std::array<std::string_view, 3> KINDS{" ", "\n", "\r\n\t \f\v"};
+  constexpr std::array<std::string_view, 7> ENDS{"x", "\x0E",    "\x08", "\x1F",
+                                                 "!", "\u3000y", "\x80"};
+  const std::string tail = joined({"tail ", std::string(200, 't')});
+  for (const std::string_view kind : KINDS) {
+    std::string run;
+    while (run.size() < 700) {
+      expect_same_as_reference(joined({"w", run}));
+      for (const std::string_view end : ENDS) {
+        expect_same_as_reference(joined({"w", run, end, tail}));
+        expect_same_as_reference(joined({"    ", run, end, tail}));
+      }
+      if (testing::Test::HasFailure()) {
+        return;
+      }
+      run += kind[run.size() % kind.size()];
+    }
+  }
+}
+
 // flatten_whitespace() reads a view: views starting at every offset of a buffer reach the
 // vector loops at every alignment of the underlying storage.
 TEST(NotePreviewDifferential, FlattenViewsAtEveryOffset) {

@@ -1,7 +1,8 @@
 // The fast paths of the flattening walk: skipping runs of whitespace and flattening plain ASCII
 // text a block at a time. They use SSE2, which every x86-64 processor has, and portable scalar
-// code elsewhere; defining DASHBOARD_FORCE_SCALAR selects the scalar code everywhere, so that it
-// is built and tested on x86-64 too.
+// code elsewhere; long runs of ASCII whitespace switch to AVX2 when the processor has it, checked
+// at run time. Defining DASHBOARD_FORCE_SCALAR selects the scalar code everywhere, so that it is
+// built and tested on x86-64 too.
 #pragma once
 
 #include <array>
@@ -12,6 +13,10 @@
 #if defined(__SSE2__) && !defined(DASHBOARD_FORCE_SCALAR)
 #define DASHBOARD_WHITE_SPACE_SCAN_SSE2 1
 #include <emmintrin.h>
+#if defined(__GNUC__)
+#define DASHBOARD_WHITE_SPACE_SCAN_AVX2 1
+#include <immintrin.h>
+#endif
 #endif
 
 namespace app::detail {
@@ -62,6 +67,54 @@ constexpr unsigned ALL_LANES = 0xFFFF;
 
 #endif
 
+#ifdef DASHBOARD_WHITE_SPACE_SCAN_AVX2
+
+namespace avx2 {
+
+[[nodiscard]] inline bool available() noexcept {
+  static const bool supported = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return supported;
+}
+
+// All ones in the lanes of the 32 bytes at `bytes` that hold ASCII whitespace, mapped as in
+// sse2::ascii_white_space_lanes().
+[[nodiscard, gnu::target("avx2")]] inline __m256i ascii_white_space_lanes(
+    const char* bytes) noexcept {
+  const __m256i loaded = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+  const __m256i shifted = _mm256_add_epi8(loaded, _mm256_set1_epi8(119));
+  const __m256i controls = _mm256_cmpgt_epi8(_mm256_set1_epi8(-123), shifted);
+  return _mm256_or_si256(controls, _mm256_cmpeq_epi8(loaded, _mm256_set1_epi8(' ')));
+}
+
+// skip_white_space_steps()
+//
+// Returns the first position at or after `pos`, in steps of 128 bytes, from which the next 128
+// bytes are not all ASCII whitespace or fewer than 128 bytes remain. Requires available().
+[[nodiscard, gnu::target("avx2")]] inline std::size_t skip_white_space_steps(
+    std::string_view text, std::size_t pos) noexcept {
+  constexpr std::size_t LANES = 32;
+  constexpr std::size_t STEP = 4 * LANES;
+  while (text.size() - pos >= STEP) {
+    const char* step = text.data() + pos;
+    const __m256i first =
+        _mm256_and_si256(ascii_white_space_lanes(step), ascii_white_space_lanes(step + LANES));
+    const __m256i second = _mm256_and_si256(ascii_white_space_lanes(step + 2 * LANES),
+                                            ascii_white_space_lanes(step + 3 * LANES));
+    if (_mm256_movemask_epi8(_mm256_and_si256(first, second)) != -1) {
+      break;
+    }
+    pos += STEP;
+  }
+  return pos;
+}
+
+}  // namespace avx2
+
+#endif
+
 // skip_ascii_white_space()
 //
 // Returns the position of the first byte at or after `pos` that is not ASCII whitespace, or
@@ -71,7 +124,18 @@ constexpr unsigned ALL_LANES = 0xFFFF;
 #ifdef DASHBOARD_WHITE_SPACE_SCAN_SSE2
   // Four blocks per step, tested together: long runs cost about one comparison per block.
   constexpr std::size_t STEP = 4 * ASCII_BLOCK_SIZE;
+#ifdef DASHBOARD_WHITE_SPACE_SCAN_AVX2
+  // Most runs are short; the wider loop pays for its check only on long ones.
+  constexpr std::size_t STEPS_BEFORE_AVX2 = 4;
+  std::size_t steps = 0;
+#endif
   while (text.size() - pos >= STEP) {
+#ifdef DASHBOARD_WHITE_SPACE_SCAN_AVX2
+    if (++steps > STEPS_BEFORE_AVX2 && avx2::available()) {
+      pos = avx2::skip_white_space_steps(text, pos);
+      break;
+    }
+#endif
     const char* step = text.data() + pos;
     const __m128i first = _mm_and_si128(sse2::ascii_white_space_lanes(sse2::load(step)),
                                         sse2::ascii_white_space_lanes(sse2::load(step + 16)));
