@@ -41,7 +41,7 @@ function loadImage(file) {
 
 // Saves the top left `width` x `height` pixels of the screen to `out` and returns their bytes.
 function takePicture(out, width, height) {
-  execFileSync("import", ["-window", "root", "-crop", `${width}x${height}+0+0`, "+repage", `PNG24:${out}`], {
+  execFileSync("import", ["-window", "root", "-crop", `${width}x${height}+0+0`, "+repage", "-strip", `PNG24:${out}`], {
     stdio: ["ignore", "ignore", "pipe"],
   });
   return readFileSync(out);
@@ -57,8 +57,14 @@ if (!compiled.ok) {
   fail(`${layoutPath} does not compile:\n${compiled.diagnostics.join("\n")}`);
 }
 const rows = JSON.parse(readFileSync(rowsPath, "utf8"));
+let slintRows;
+try {
+  slintRows = toSlintRows(rows, compiled.module, (image) => loadImage(path.resolve(imageDir, image)));
+} catch (error) {
+  fail(error.message);
+}
+const { refreshState, cards } = slintRows;
 const dashboard = new compiled.module.Dashboard();
-const { refreshState, cards } = toSlintRows(rows, (image) => loadImage(path.resolve(imageDir, image)));
 dashboard.refresh_state = refreshState;
 dashboard.cards = new slint.ArrayModel(cards);
 dashboard.window.physicalSize = { width: Number(width), height: Number(height) };

@@ -1,21 +1,32 @@
 // The rows that card_previews writes, as the values the layout's properties take.
 
-// Returns the layout's spelling of a view model variant name: "MissingImage" -> "missing-image".
-export function variantOf(displayName) {
-  return displayName.replace(/(?<=[a-z0-9])(?=[A-Z])/g, "-").toLowerCase();
+// Returns the layout's name of a view model variant: "MissingImage" -> "missing_image", the way
+// the compiled layout's enumerations spell their variants.
+export function variantKey(displayName) {
+  return displayName.replace(/(?<=[a-z0-9])(?=[A-Z])/g, "_").toLowerCase();
 }
 
-// Returns { refreshState, cards } for the Dashboard's refresh-state and cards properties.
-// `loadImage(path)` gives the pixels of a card's image; a card without one gets no image, which
-// the layout shows as a placeholder.
-export function toSlintRows(rows, loadImage) {
+// Returns the value of `layoutEnum` (an enumeration of the compiled layout, named `enumName`)
+// for the view model's variant `displayName`. Throws when the layout has no such variant.
+function variantOf(layoutEnum, enumName, displayName) {
+  const value = layoutEnum[variantKey(displayName)];
+  if (value === undefined) {
+    throw new Error(`the layout's ${enumName} has no variant for ${displayName}; add it to the layout`);
+  }
+  return value;
+}
+
+// Returns { refreshState, cards } for the Dashboard's refresh-state and cards properties, with
+// the enumerations of `layout` (the compiled layout module). `loadImage(path)` gives the pixels
+// of a card's image; a card without one gets no image, which the layout shows as a placeholder.
+export function toSlintRows(rows, layout, loadImage) {
   return {
-    refreshState: variantOf(rows.refresh_state),
+    refreshState: variantOf(layout.RefreshState, "RefreshState", rows.refresh_state),
     cards: rows.cards.map((card) => ({
       title: card.title,
       preview: card.preview,
-      state: variantOf(card.state),
-      selection: variantOf(card.selection),
+      state: variantOf(layout.CardState, "CardState", card.state),
+      selection: variantOf(layout.SelectionState, "SelectionState", card.selection),
       image: card.image === null ? undefined : loadImage(card.image),
     })),
   };

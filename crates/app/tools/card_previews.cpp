@@ -1,9 +1,11 @@
 // card_previews CARDS.json
+// card_previews --variants
 //
 // Prints the rows the dashboard layout shows for the cards of CARDS.json (see card_rows.hpp):
 // each card's preview and state as the view model gives them. Exits 1 with one line on standard
 // error naming the file and the problem when the file cannot be read or is not a cards file, and
-// 2 on a wrong command line.
+// 2 on a wrong command line. With --variants, prints the variants of the view model's state
+// enumerations instead (see variants_json()).
 
 #include <exception>
 #include <fstream>
@@ -44,10 +46,14 @@ constexpr std::string_view PROGRAM = "card_previews";
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::cerr << "usage: " << PROGRAM << " CARDS.json\n";
+    std::cerr << "usage: " << PROGRAM << " CARDS.json | --variants\n";
     return 2;
   }
   const std::string path = argv[1];
+  if (path == "--variants") {
+    std::cout << app::variants_json() << '\n';
+    return 0;
+  }
   try {
     std::cout << rows_for(path) << '\n';
   } catch (const std::exception& error) {

@@ -10,6 +10,8 @@ namespace {
 
 using Json = nlohmann::json;
 
+constexpr std::array CARD_STATES{CardState::Ready, CardState::MissingImage, CardState::MissingNote,
+                                 CardState::MissingPartialData};
 constexpr std::array REFRESH_STATES{RefreshState::Idle, RefreshState::Refreshing,
                                     RefreshState::Error};
 constexpr std::array SELECTION_STATES{SelectionState::Hovered, SelectionState::Selected,
@@ -128,6 +130,15 @@ template <typename State, std::size_t N>
   return card;
 }
 
+template <typename State, std::size_t N>
+[[nodiscard]] Json names_of(const std::array<State, N>& variants) {
+  Json names = Json::array();
+  for (const State variant : variants) {
+    names.push_back(display_name(variant));
+  }
+  return names;
+}
+
 // nlohmann's parse errors start with an "[json.exception.parse_error.101] " tag that tells a
 // user nothing.
 [[nodiscard]] std::string without_exception_tag(std::string_view message) {
@@ -200,6 +211,15 @@ std::string rows_json(RefreshState refresh_state, const std::vector<CardRow>& ro
   }
   const Json document{{"refresh_state", display_name(refresh_state)}, {"cards", cards}};
   return document.dump(2);
+}
+
+std::string variants_json() {
+  const Json variants{
+      {"CardState", names_of(CARD_STATES)},
+      {"RefreshState", names_of(REFRESH_STATES)},
+      {"SelectionState", names_of(SELECTION_STATES)},
+  };
+  return variants.dump(2);
 }
 
 }  // namespace app

@@ -85,4 +85,11 @@ struct CardRow {
 // every state spelled by display_name(). Non-ASCII text is written as UTF-8, not escaped.
 [[nodiscard]] std::string rows_json(RefreshState refresh_state, const std::vector<CardRow>& rows);
 
+// variants_json()
+//
+// Returns the variants of the view model's three state enumerations as JSON text, each list in
+// declaration order: {"CardState": ["Ready", ...], "RefreshState": [...], "SelectionState": [...]}.
+// The layout mirrors these enumerations; this is what it is checked against.
+[[nodiscard]] std::string variants_json();
+
 }  // namespace app
