@@ -18,11 +18,10 @@ import * as slint from "slint-ui";
 import { compileLayout } from "./lib/compile.mjs";
 import { toSlintRows } from "./lib/rows.mjs";
 
-// How long the window gets to draw before the picture is compared with the previous one, and how
-// many pictures are taken at most before the last one is kept. Drawing finishes within the first
-// interval on an idle machine; the comparison covers a slow one.
-const SETTLE_MS = 400;
-const MAX_PICTURES = 10;
+// How often the window is looked at until it has the asked size and two pictures in a row are
+// the same, and how many looks it gets before the render gives up.
+const LOOK_INTERVAL_MS = 150;
+const MAX_LOOKS = 40;
 
 function fail(message) {
   console.error(`render: ${message}`);
@@ -63,31 +62,47 @@ try {
 } catch (error) {
   fail(error.message);
 }
-const { refreshState, cards } = slintRows;
 const dashboard = new compiled.module.Dashboard();
-dashboard.refresh_state = refreshState;
-dashboard.cards = new slint.ArrayModel(cards);
-dashboard.window.physicalSize = { width: Number(width), height: Number(height) };
+// A plain array, unlike a model, is converted at once, so a row the layout cannot take fails
+// here rather than showing as an empty card.
+try {
+  dashboard.refresh_state = slintRows.refreshState;
+  dashboard.cards = slintRows.cards;
+} catch (error) {
+  fail(`the layout does not take the rows of ${rowsPath}: ${error.message}`);
+}
 dashboard.show();
 
-// Keeps taking pictures until two in a row are the same: the window has finished drawing.
+// Looks at the window until it has the asked size (which only a mapped window takes, so it is
+// asked again while it has not) and has finished drawing: two pictures in a row are the same.
+const wanted = { width: Number(width), height: Number(height) };
 let previous = null;
-let taken = 0;
+let looks = 0;
 function pictureWhenSettled() {
+  looks += 1;
+  if (looks > MAX_LOOKS) {
+    fail(`the window did not settle at ${width}x${height} within ${(MAX_LOOKS * LOOK_INTERVAL_MS) / 1000}s`);
+  }
+  const size = dashboard.window.physicalSize;
+  if (size.width !== wanted.width || size.height !== wanted.height) {
+    dashboard.window.physicalSize = wanted;
+    previous = null;
+    setTimeout(pictureWhenSettled, LOOK_INTERVAL_MS);
+    return;
+  }
   let current;
   try {
     current = takePicture(out, width, height);
   } catch (error) {
     fail(`cannot take a picture of display ${process.env.DISPLAY}: ${error.stderr ?? error.message}`);
   }
-  taken += 1;
-  if ((previous && previous.equals(current)) || taken === MAX_PICTURES) {
+  if (previous && previous.equals(current)) {
     slint.quitEventLoop();
     return;
   }
   previous = current;
-  setTimeout(pictureWhenSettled, SETTLE_MS);
+  setTimeout(pictureWhenSettled, LOOK_INTERVAL_MS);
 }
-setTimeout(pictureWhenSettled, SETTLE_MS);
+setTimeout(pictureWhenSettled, LOOK_INTERVAL_MS);
 await slint.runEventLoop();
 dashboard.hide();

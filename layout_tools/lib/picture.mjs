@@ -59,11 +59,11 @@ function runs(first, last, isInside) {
 // row of cards its top and bottom and each card's left and right, all in pixels (inclusive).
 // Rows are found along the middle of the grid's first column, cards along the middle of each row.
 export function cardGrid(picture, gridColor) {
-  const grid = boundsOf(picture, gridColor);
+  const color = rgb(gridColor);
+  const grid = boundsOf(picture, color);
   if (!grid) {
     throw new Error(`no pixel has the grid's background colour ${gridColor}`);
   }
-  const color = rgb(gridColor);
   const isCard = (x, y) => !hasColor(picture, x, y, color);
   const firstColumnMiddle = grid.left + Math.round((grid.right - grid.left + 1) / 6);
   const rows = runs(grid.top, grid.bottom, (y) => isCard(firstColumnMiddle, y)).map((row) => {

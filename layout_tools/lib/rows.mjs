@@ -6,14 +6,14 @@ export function variantKey(displayName) {
   return displayName.replace(/(?<=[a-z0-9])(?=[A-Z])/g, "_").toLowerCase();
 }
 
-// Returns the value of `layoutEnum` (an enumeration of the compiled layout, named `enumName`)
-// for the view model's variant `displayName`. Throws when the layout has no such variant.
+// Returns the value that sets a property of `layoutEnum` (an enumeration of the compiled
+// layout, named `enumName`) to the view model's variant `displayName`: the variant's name as the
+// layout spells it, "missing-image". Throws when the layout has no such variant.
 function variantOf(layoutEnum, enumName, displayName) {
-  const value = layoutEnum[variantKey(displayName)];
-  if (value === undefined) {
+  if (!Object.hasOwn(layoutEnum, variantKey(displayName))) {
     throw new Error(`the layout's ${enumName} has no variant for ${displayName}; add it to the layout`);
   }
-  return value;
+  return variantKey(displayName).replaceAll("_", "-");
 }
 
 // Returns { refreshState, cards } for the Dashboard's refresh-state and cards properties, with
