@@ -14,7 +14,9 @@ export const CARD_PREVIEWS =
   process.env.CARD_PREVIEWS ?? path.join(ROOT, "build/default/crates/app/tools/card_previews");
 
 // Longest a render may take before the test calls it hung.
-const RENDER_LIMIT_SECONDS = 60;
+export const RENDER_LIMIT_SECONDS = 60;
+// The exit status of `timeout` when the command ran out of time.
+export const TIMED_OUT = 124;
 
 // Returns a new empty folder, removed when the test that made it ends.
 export function scratchDir(t) {
@@ -23,10 +25,10 @@ export function scratchDir(t) {
   return dir;
 }
 
-// Runs the render command with `args` under a time bound, and returns { status, stdout, stderr }.
-// `status` is 124 when the bound was hit.
-export function runRender(args, env = {}) {
-  const result = spawnSync("timeout", [String(RENDER_LIMIT_SECONDS), RENDER, ...args], {
+// Runs the render command with `args` and extra `env` under a time bound of `limitSeconds`, and
+// returns { status, stdout, stderr }. `status` is TIMED_OUT when the bound was hit.
+export function runRender(args, env = {}, limitSeconds = RENDER_LIMIT_SECONDS) {
+  const result = spawnSync("timeout", [String(limitSeconds), RENDER, ...args], {
     encoding: "utf8",
     env: { ...process.env, CARD_PREVIEWS, ...env },
   });

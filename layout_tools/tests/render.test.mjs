@@ -86,7 +86,7 @@ test("a card whose note is empty shows Missing", (t) => {
   const boxOf = (index) => {
     const row = rows[Math.floor(index / 3)];
     const card = row?.cards[index % 3];
-    assert.ok(card, `card ${index} is not in the third row and column the grid puts it in`);
+    assert.ok(card, `card ${index} is missing from the grid read back from the picture`);
     return { left: card.left, right: card.right, top: row.top, bottom: row.bottom };
   };
 
