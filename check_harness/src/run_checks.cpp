@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "check_harness/harness.hpp"
 #include "command_line.hpp"
@@ -122,6 +123,18 @@ class StdoutCapture {
   int saved_ = -1;
 };
 
+// 'a', 'a' or 'b', 'a', 'b' or 'c', ...
+std::string quoted_words(const std::vector<std::string>& words) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) {
+      text += i + 1 == words.size() ? " or " : ", ";
+    }
+    text += "'" + words[i] + "'";
+  }
+  return text;
+}
+
 constexpr std::string_view WORDS_HELP =
     "Selecting checks by name:\n"
     "  WORD...\n"
@@ -142,10 +155,16 @@ int run_checks(std::span<const TestDescriptor> checks, int argc, char** argv) {
               << program << " --help' to see the options\n";
     return 2;
   }
-  std::cout << gtest_text;
   if (selection.help) {
-    std::cout << WORDS_HELP;
+    std::cout << gtest_text << WORDS_HELP;
     return 0;
+  }
+  // GoogleTest shows its help unasked only when it rejects a flag, and the only rejected flags
+  // that leave no trace on the command line are those read from a flag file.
+  if (!gtest_text.empty()) {
+    std::cerr << program << ": the --gtest_flagfile file holds an unknown option; run '" << program
+              << " --help' to see the options\n";
+    return 2;
   }
 
   bool any_selected = false;
@@ -156,8 +175,8 @@ int run_checks(std::span<const TestDescriptor> checks, int argc, char** argv) {
     }
   }
   if (!any_selected) {
-    std::cerr << program << ": no check name contains any of the words given; run '" << program
-              << " --gtest_list_tests' to see the checks\n";
+    std::cerr << program << ": no check name contains " << quoted_words(selection.words)
+              << "; run '" << program << " --gtest_list_tests' to see the checks\n";
     return 1;
   }
 

@@ -39,8 +39,8 @@ const std::string REPLACEMENT = "\uFFFD";
 
 template <typename State>
 struct Variant {
-  State state;
-  std::uint8_t value;
+  State state{};
+  std::uint8_t value = 0;
   std::string_view name;
 };
 

@@ -1,0 +1,299 @@
+// The five-check executable as a user runs it: as a process, from a working directory, with a
+// command line, judged by its report and exit status.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "process_runner.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ProcessResult;
+using test_support::run_process;
+
+const std::string LAYOUT_CHECK = "dashboard_layout_grid_baseline_defines_three_column_shell";
+const std::set<std::string> ALL_CHECKS{
+    LAYOUT_CHECK,
+    "dashboard_layout_tests_missing_note_state_is_stable",
+    "dashboard_layout_tests_refresh_and_selection_defaults",
+    "dashboard_view_model_missing_note_defaults_to_missing_label",
+    "dashboard_view_model_note_preview_single_line_and_truncated",
+};
+
+ProcessResult run_checks(const fs::path& working_directory, std::vector<std::string> args = {}) {
+  args.insert(args.begin(), CHECK_EXECUTABLE);
+  return run_process(args, {.working_directory = working_directory});
+}
+
+// The names of the checks the report shows with `status` ("RUN", "OK" or "FAILED").
+std::set<std::string> checks_reported(const std::string& report, const std::string& status) {
+  const std::regex line{"\\[ +" + status + " +\\] dashboard_layout_tests\\.([a-z_]+)( \\(|\\n)"};
+  std::set<std::string> names;
+  for (auto it = std::sregex_iterator(report.begin(), report.end(), line);
+       it != std::sregex_iterator(); ++it) {
+    names.insert((*it)[1]);
+  }
+  return names;
+}
+
+// A scratch package root, removed when the test ends.
+class ScratchPackage : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    root_ = fs::temp_directory_path() /
+            ("dashboard_checks_" + std::to_string(getpid()) + "_" + test->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "ui");
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  void write_layout(const std::string& content) const {
+    std::ofstream{layout_path(), std::ios::binary} << content;
+  }
+  [[nodiscard]] fs::path layout_path() const { return root_ / "ui" / "dashboard.slint"; }
+  [[nodiscard]] const fs::path& root() const { return root_; }
+
+ private:
+  fs::path root_;
+};
+
+TEST(CheckExecutable, AllFivePassFromThePackageRoot) {
+  const ProcessResult result = run_checks(PACKAGE_ROOT);
+  EXPECT_EQ(result.exit_code, 0) << result.out;
+  EXPECT_EQ(checks_reported(result.out, "OK"), ALL_CHECKS);
+  EXPECT_TRUE(checks_reported(result.out, "FAILED").empty());
+}
+
+TEST_F(ScratchPackage, OnlyTheLayoutCheckFailsWithoutTheLayoutFile) {
+  fs::remove(root() / "ui");
+  const ProcessResult result = run_checks(root());
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(checks_reported(result.out, "FAILED"), std::set<std::string>{LAYOUT_CHECK});
+  EXPECT_EQ(checks_reported(result.out, "OK").size(), 4U) << result.out;
+  EXPECT_NE(result.out.find("dashboard.slint: cannot open \"ui/dashboard.slint\""),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("No such file or directory"), std::string::npos) << result.out;
+}
+
+struct LayoutCase {
+  std::string name;
+  std::string content;
+  std::string message;  // Empty when the check passes.
+};
+
+std::ostream& operator<<(std::ostream& out, const LayoutCase& c) { return out << c.name; }
+
+class LayoutFileTest : public ScratchPackage, public testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(LayoutFileTest, FailsAtTheRightStep) {
+  const LayoutCase& c = GetParam();
+  write_layout(c.content);
+  const ProcessResult result = run_checks(root(), {"--gtest_filter=*." + LAYOUT_CHECK});
+  if (c.message.empty()) {
+    EXPECT_EQ(result.exit_code, 0) << result.out;
+    EXPECT_EQ(checks_reported(result.out, "OK"), std::set<std::string>{LAYOUT_CHECK});
+    return;
+  }
+  EXPECT_EQ(result.exit_code, 1) << result.out;
+  EXPECT_EQ(checks_reported(result.out, "FAILED"), std::set<std::string>{LAYOUT_CHECK});
+  EXPECT_NE(result.out.find("\n" + c.message), std::string::npos) << result.out;
+}
+
+const std::string STEP_3 = R"(assertion failed: slint.contains("for card-data"))";
+const std::string STEP_4 = R"(assertion failed: slint.contains("/ 3"))";
+
+INSTANTIATE_TEST_SUITE_P(
+    Content, LayoutFileTest,
+    testing::Values(LayoutCase{"BothPieces", "for card-data in cards: Card {}\nw: self.width / 3;",
+                               ""},
+                    LayoutCase{"BothInsideComments", "// for card-data\n/* / 3 */", ""},
+                    LayoutCase{"Empty", "", STEP_3},
+                    LayoutCase{"TwoSpacesAfterFor", "for  card-data / 3", STEP_3},
+                    LayoutCase{"CapitalisedFor", "For card-data / 3", STEP_3},
+                    LayoutCase{"NameWithoutHyphen", "for carddata / 3", STEP_3},
+                    LayoutCase{"NoSpaceAfterSlash", "for card-data in x: C {} w: 9px/3;", STEP_4},
+                    LayoutCase{"TwoSpacesAfterSlash", "for card-data w: 9px /  3;", STEP_4},
+                    LayoutCase{"InvalidUtf8", "for card-data / 3 \xC3\x28",
+                               "dashboard.slint: \"ui/dashboard.slint\" is not valid UTF-8 (byte "
+                               "offset 18)"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ScratchPackage, ADirectoryIsRefused) {
+  fs::create_directory(layout_path());
+  const ProcessResult result = run_checks(root(), {LAYOUT_CHECK});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.out.find("dashboard.slint: \"ui/dashboard.slint\" is a directory"),
+            std::string::npos)
+      << result.out;
+}
+
+TEST_F(ScratchPackage, AFifoWithoutWriterIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo(layout_path().c_str(), 0600), 0);
+  const ProcessResult result = run_checks(root(), {LAYOUT_CHECK});
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.out.find("dashboard.slint: \"ui/dashboard.slint\" is a FIFO"), std::string::npos)
+      << result.out;
+}
+
+struct SelectionCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::set<std::string> checks_run;
+};
+
+std::ostream& operator<<(std::ostream& out, const SelectionCase& c) { return out << c.name; }
+
+class SelectionTest : public testing::TestWithParam<SelectionCase> {};
+
+TEST_P(SelectionTest, RunsExactlyTheSelectedChecks) {
+  const SelectionCase& c = GetParam();
+  const ProcessResult result = run_checks(PACKAGE_ROOT, c.args);
+  EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+  EXPECT_EQ(checks_reported(result.out, "OK"), c.checks_run);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, SelectionTest,
+    testing::Values(SelectionCase{"NoArguments", {}, ALL_CHECKS},
+                    SelectionCase{"Filter",
+                                  {"--gtest_filter=*missing_note*"},
+                                  {"dashboard_layout_tests_missing_note_state_is_stable",
+                                   "dashboard_view_model_missing_note_defaults_to_missing_label"}},
+                    SelectionCase{"NegativeFilter",
+                                  {"--gtest_filter=-*.dashboard_layout_*"},
+                                  {"dashboard_view_model_missing_note_defaults_to_missing_label",
+                                   "dashboard_view_model_note_preview_single_line_and_truncated"}},
+                    SelectionCase{"BareWord",
+                                  {"defaults"},
+                                  {"dashboard_layout_tests_refresh_and_selection_defaults",
+                                   "dashboard_view_model_missing_note_defaults_to_missing_label"}},
+                    SelectionCase{"SeveralWordsSelectAnyOfThem",
+                                  {"truncated", "stable"},
+                                  {"dashboard_view_model_note_preview_single_line_and_truncated",
+                                   "dashboard_layout_tests_missing_note_state_is_stable"}},
+                    SelectionCase{"WordMatchesTheNameNotTheSuite",
+                                  {"tests_refresh"},
+                                  {"dashboard_layout_tests_refresh_and_selection_defaults"}},
+                    SelectionCase{"WordAndFilterBothApply",
+                                  {"missing", "--gtest_filter=*view_model*"},
+                                  {"dashboard_view_model_missing_note_defaults_to_missing_label"}},
+                    SelectionCase{"ShuffledAndRepeated",
+                                  {"--gtest_shuffle", "--gtest_repeat=3", "--gtest_random_seed=7"},
+                                  ALL_CHECKS}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(CheckExecutable, ListsTheFiveChecksWithoutRunningThem) {
+  const ProcessResult result = run_checks(PACKAGE_ROOT, {"--gtest_list_tests"});
+  EXPECT_EQ(result.exit_code, 0);
+  for (const std::string& name : ALL_CHECKS) {
+    EXPECT_NE(result.out.find("  " + name + "\n"), std::string::npos) << name;
+  }
+  EXPECT_TRUE(checks_reported(result.out, "RUN").empty());
+}
+
+struct RejectedCase {
+  std::string name;
+  std::vector<std::string> args;
+  int exit_code;
+  std::string message;
+  bool harness_header = false;  // GoogleTest prints its filter and empty summary first.
+};
+
+std::ostream& operator<<(std::ostream& out, const RejectedCase& c) { return out << c.name; }
+
+class RejectedCommandLineTest : public testing::TestWithParam<RejectedCase> {};
+
+TEST_P(RejectedCommandLineTest, PrintsOneLineAndRunsNothing) {
+  const RejectedCase& c = GetParam();
+  const ProcessResult result = run_checks(PACKAGE_ROOT, c.args);
+  EXPECT_EQ(result.exit_code, c.exit_code);
+  EXPECT_TRUE(checks_reported(result.out, "RUN").empty()) << result.out;
+  if (!c.harness_header) {
+    EXPECT_EQ(result.out, "");
+  }
+  EXPECT_EQ(result.err, "dashboard_layout_tests: " + c.message + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, RejectedCommandLineTest,
+    testing::Values(
+        RejectedCase{"MistypedGoogleTestFlag",
+                     {"--gtest_fliter=*"},
+                     2,
+                     "unknown option '--gtest_fliter=*'; run 'dashboard_layout_tests --help' to "
+                     "see the options"},
+        RejectedCase{"UnknownShortOption",
+                     {"defaults", "-x"},
+                     2,
+                     "unknown option '-x'; run 'dashboard_layout_tests --help' to see the options"},
+        RejectedCase{"WordMatchingNoCheck",
+                     {"no_such_check"},
+                     1,
+                     "no check name contains 'no_such_check'; run 'dashboard_layout_tests "
+                     "--gtest_list_tests' to see the checks"},
+        RejectedCase{"FilterMatchingNoCheck",
+                     {"--gtest_filter=no_such_check"},
+                     1,
+                     "the filter matches no check; run 'dashboard_layout_tests "
+                     "--gtest_list_tests' to see the checks",
+                     true}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ScratchPackage, AnUnknownOptionInAFlagFileIsRejected) {
+  const fs::path flags = root() / "flags";
+  std::ofstream{flags} << "--gtest_repeat=2\n--gtest_shufle\n";
+  const ProcessResult result = run_checks(PACKAGE_ROOT, {"--gtest_flagfile=" + flags.string()});
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "dashboard_layout_tests: the --gtest_flagfile file holds an unknown option; run "
+            "'dashboard_layout_tests --help' to see the options\n");
+}
+
+TEST(CheckExecutable, HelpShowsGoogleTestFlagsAndWords) {
+  const ProcessResult result = run_checks(PACKAGE_ROOT, {"--help"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_NE(result.out.find("--gtest_filter="), std::string::npos);
+  EXPECT_NE(result.out.find("WORD..."), std::string::npos);
+  EXPECT_TRUE(checks_reported(result.out, "RUN").empty());
+}
+
+// Each check's reported source position is where its name stands in the check source.
+TEST_F(ScratchPackage, ReportsPointAtTheCheckNames) {
+  const fs::path report = root() / "report.xml";
+  const ProcessResult result = run_checks(PACKAGE_ROOT, {"--gtest_output=xml:" + report.string()});
+  ASSERT_EQ(result.exit_code, 0) << result.out;
+
+  std::ifstream source_file{fs::path{PACKAGE_ROOT} / "tests" / "dashboard_layout_tests.cpp"};
+  std::vector<std::string> source_lines;
+  for (std::string line; std::getline(source_file, line);) {
+    source_lines.push_back(line);
+  }
+  std::ifstream report_file{report};
+  const std::string xml{std::istreambuf_iterator<char>{report_file}, {}};
+  const std::regex testcase{R"re(<testcase name="([a-z_]+)" file="([^"]+)" line="(\d+)")re"};
+  std::set<std::string> located;
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), testcase);
+       it != std::sregex_iterator(); ++it) {
+    const std::string name = (*it)[1];
+    const std::size_t line = std::stoul((*it)[3]);
+    EXPECT_EQ((*it)[2], "crates/app/tests/dashboard_layout_tests.cpp");
+    ASSERT_GE(line, 1U);
+    ASSERT_LE(line, source_lines.size());
+    EXPECT_EQ(source_lines[line - 1].find(name + "()"), 5U) << name << " at line " << line;
+    located.insert(name);
+  }
+  EXPECT_EQ(located, ALL_CHECKS);
+}
+
+}  // namespace

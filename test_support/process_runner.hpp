@@ -1,0 +1,32 @@
+// Runs a program as a user would, for tests that treat an executable as a black box.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+struct ProcessResult {
+  int exit_code;    // The exit status, or 128 + signal number when killed by a signal.
+  bool timed_out;   // The process outlived its time limit and was killed.
+  std::string out;  // Everything written to standard output.
+  std::string err;  // Everything written to standard error.
+};
+
+struct ProcessOptions {
+  std::filesystem::path working_directory = ".";
+  std::chrono::milliseconds time_limit{30'000};
+};
+
+// run_process()
+//
+// Runs `argv` (argv[0] is the program's path; no shell is involved) in
+// `options.working_directory`, with standard input closed, and returns its exit status and
+// output once it ends. A process that outlives `options.time_limit` is killed, and the result
+// says so. Throws std::system_error when the process cannot be started.
+[[nodiscard]] ProcessResult run_process(const std::vector<std::string>& argv,
+                                        const ProcessOptions& options = {});
+
+}  // namespace test_support
