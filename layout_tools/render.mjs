@@ -5,11 +5,12 @@
 // pixels to OUT.png. The screen is meant to be a virtual one started for this picture alone.
 // Image paths in the rows are read relative to IMAGE_DIR.
 //
-// Exits 1 with one line on standard error when the layout does not compile, an image cannot be
-// read, or the picture cannot be taken.
+// Exits 1 with the compiler's diagnostics when the layout does not compile, and with one line on
+// standard error when an image cannot be read or the picture cannot be taken. OUT.png is written
+// only once the picture is complete.
 
 import { execFileSync } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { readFileSync, renameSync, rmSync } from "node:fs";
 import path from "node:path";
 
 import { PNG } from "pngjs";
@@ -23,7 +24,12 @@ import { toSlintRows } from "./lib/rows.mjs";
 const LOOK_INTERVAL_MS = 150;
 const MAX_LOOKS = 40;
 
+const [layoutPath, rowsPath, imageDir, out, width, height] = process.argv.slice(2);
+// Pictures are taken here until one is kept as OUT.png.
+const draft = `${out}.draft.png`;
+
 function fail(message) {
+  rmSync(draft, { force: true });
   console.error(`render: ${message}`);
   process.exit(1);
 }
@@ -46,7 +52,6 @@ function takePicture(out, width, height) {
   return readFileSync(out);
 }
 
-const [layoutPath, rowsPath, imageDir, out, width, height] = process.argv.slice(2);
 if (!height) {
   fail("usage: render LAYOUT.slint ROWS.json IMAGE_DIR OUT.png WIDTH HEIGHT");
 }
@@ -92,11 +97,12 @@ function pictureWhenSettled() {
   }
   let current;
   try {
-    current = takePicture(out, width, height);
+    current = takePicture(draft, width, height);
   } catch (error) {
     fail(`cannot take a picture of display ${process.env.DISPLAY}: ${error.stderr ?? error.message}`);
   }
   if (previous && previous.equals(current)) {
+    renameSync(draft, out);
     slint.quitEventLoop();
     return;
   }
