@@ -21,19 +21,24 @@ constexpr std::array SELECTION_STATES{SelectionState::Hovered, SelectionState::S
   return "\"" + std::string(text) + "\"";
 }
 
-// The JSON type name a user sees in an error: "a string", "an array", ...
+// The JSON type name a user sees in an error: "a string", "an array", "null", ...
 [[nodiscard]] std::string type_phrase(const Json& value) {
   const std::string name = value.type_name();
+  if (value.is_null()) {
+    return name;
+  }
   const bool vowel = name.find_first_of("aeiou") == 0;
   return (vowel ? "an " : "a ") + name;
 }
 
-// The member `field` of the object at `path`, or nullptr when it is absent.
+// The member `field` of `object`, or nullptr when it has none.
 [[nodiscard]] const Json* member(const Json& object, std::string_view field) {
   const auto found = object.find(field);
   return found == object.end() ? nullptr : &*found;
 }
 
+// The member `field` of `object`, which is at `path` in the file. A missing member is an error
+// that tells what to add: `expected`.
 [[nodiscard]] const Json& required_member(const Json& object, const std::string& path,
                                           std::string_view field, std::string_view expected) {
   const Json* value = member(object, field);
