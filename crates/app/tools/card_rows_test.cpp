@@ -80,6 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                 R"(cards[0]: no "title" field; add it, the card's title)"},
         BadFile{"TitleNotString", R"({"cards": [{"title": 1, "image": null, "notes": []}]})",
                 "cards[0].title: must be a string, not a number"},
+        BadFile{"TitleNull", R"({"cards": [{"title": null, "image": null, "notes": []}]})",
+                "cards[0].title: must be a string, not null"},
         BadFile{
             "NoImage", R"({"cards": [{"title": "t", "notes": []}]})",
             R"(cards[0]: no "image" field; add it, a path to the card's image, or null for none)"},
