@@ -1,0 +1,230 @@
+#include "card_rows.hpp"
+
+#include <array>
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+namespace app {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::array CARD_STATES{CardState::Ready, CardState::MissingImage, CardState::MissingNote,
+                                 CardState::MissingPartialData};
+constexpr std::array REFRESH_STATES{RefreshState::Idle, RefreshState::Refreshing,
+                                    RefreshState::Error};
+constexpr std::array SELECTION_STATES{SelectionState::Hovered, SelectionState::Selected,
+                                      SelectionState::None};
+
+[[nodiscard]] std::string in_quotes(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
+
+// The JSON type name a user sees in an error: "a string", "an array", "null", ...
+[[nodiscard]] std::string type_phrase(const Json& value) {
+  const std::string name = value.type_name();
+  if (value.is_null()) {
+    return name;
+  }
+  const bool vowel = name.find_first_of("aeiou") == 0;
+  return (vowel ? "an " : "a ") + name;
+}
+
+// The member `field` of `object`, or nullptr when it has none.
+[[nodiscard]] const Json* member(const Json& object, std::string_view field) {
+  const auto found = object.find(field);
+  return found == object.end() ? nullptr : &*found;
+}
+
+// The member `field` of `object`, which is at `path` in the file. A missing member is an error
+// that tells what to add: `expected`.
+[[nodiscard]] const Json& required_member(const Json& object, const std::string& path,
+                                          std::string_view field, std::string_view expected) {
+  const Json* value = member(object, field);
+  if (value == nullptr) {
+    throw CardsFileError(path + ": no " + in_quotes(field) + " field; add it, " +
+                         std::string(expected));
+  }
+  return *value;
+}
+
+[[noreturn]] void throw_wrong_type(const std::string& path, std::string_view expected,
+                                   const Json& value) {
+  throw CardsFileError(path + ": must be " + std::string(expected) + ", not " + type_phrase(value));
+}
+
+[[nodiscard]] std::string string_at(const Json& value, const std::string& path) {
+  if (!value.is_string()) {
+    throw_wrong_type(path, "a string", value);
+  }
+  return value.get<std::string>();
+}
+
+// The variant of `State` whose display name is the string `value`.
+template <typename State, std::size_t N>
+[[nodiscard]] State variant_at(const Json& value, const std::string& path,
+                               const std::array<State, N>& variants, std::string_view what) {
+  const std::string name = string_at(value, path);
+  std::string choices;
+  for (const State variant : variants) {
+    if (display_name(variant) == name) {
+      return variant;
+    }
+    choices += (choices.empty() ? "" : ", ") + std::string(display_name(variant));
+  }
+  throw CardsFileError(path + ": " + in_quotes(name) + " is not " + std::string(what) +
+                       "; use one of " + choices);
+}
+
+[[nodiscard]] NoteEntry note_at(const Json& value, const std::string& path) {
+  if (!value.is_object()) {
+    throw_wrong_type(path, R"(an object like {"body": "..."})", value);
+  }
+  NoteEntry note;
+  note.body = string_at(required_member(value, path, "body", "the note's text"), path + ".body");
+  if (const Json* aux_text = member(value, "aux_text")) {
+    note.aux_text = string_at(*aux_text, path + ".aux_text");
+  }
+  return note;
+}
+
+[[nodiscard]] std::vector<NoteEntry> notes_at(const Json& value, const std::string& path) {
+  if (!value.is_array()) {
+    throw_wrong_type(path, "an array of notes", value);
+  }
+  std::vector<NoteEntry> notes;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    notes.push_back(note_at(value[i], path + "[" + std::to_string(i) + "]"));
+  }
+  return notes;
+}
+
+[[nodiscard]] std::optional<std::string> image_at(const Json& value, const std::string& path) {
+  if (value.is_null()) {
+    return std::nullopt;
+  }
+  if (!value.is_string()) {
+    throw_wrong_type(path, "a path or null", value);
+  }
+  return value.get<std::string>();
+}
+
+[[nodiscard]] CardInput card_at(const Json& value, const std::string& path) {
+  if (!value.is_object()) {
+    throw_wrong_type(path, "an object", value);
+  }
+  CardInput card;
+  card.title =
+      string_at(required_member(value, path, "title", "the card's title"), path + ".title");
+  card.image = image_at(
+      required_member(value, path, "image", "a path to the card's image, or null for none"),
+      path + ".image");
+  card.notes = notes_at(required_member(value, path, "notes", "a list of notes (it may be empty)"),
+                        path + ".notes");
+  if (const Json* partial = member(value, "partial_data")) {
+    if (!partial->is_boolean()) {
+      throw_wrong_type(path + ".partial_data", "true or false", *partial);
+    }
+    card.partial_data = partial->get<bool>();
+  }
+  if (const Json* selection = member(value, "selection")) {
+    card.selection =
+        variant_at(*selection, path + ".selection", SELECTION_STATES, "a selection state");
+  }
+  return card;
+}
+
+template <typename State, std::size_t N>
+[[nodiscard]] Json names_of(const std::array<State, N>& variants) {
+  Json names = Json::array();
+  for (const State variant : variants) {
+    names.push_back(display_name(variant));
+  }
+  return names;
+}
+
+// nlohmann's parse errors start with an "[json.exception.parse_error.101] " tag that tells a
+// user nothing.
+[[nodiscard]] std::string without_exception_tag(std::string_view message) {
+  const std::size_t tag_end = message.find("] ");
+  return std::string(tag_end == message.npos ? message : message.substr(tag_end + 2));
+}
+
+}  // namespace
+
+CardsFile parse_cards_file(std::string_view json_text) {
+  Json document;
+  try {
+    document = Json::parse(json_text);
+  } catch (const Json::parse_error& error) {
+    throw CardsFileError("not valid JSON: " + without_exception_tag(error.what()));
+  }
+  if (!document.is_object()) {
+    throw CardsFileError(R"(the top level must be an object with a "cards" list, not )" +
+                         type_phrase(document));
+  }
+  CardsFile file;
+  if (const Json* refresh = member(document, "refresh_state")) {
+    file.refresh_state = variant_at(*refresh, "refresh_state", REFRESH_STATES, "a refresh state");
+  }
+  const Json& cards = required_member(document, "the top level", "cards", "a list of cards");
+  if (!cards.is_array()) {
+    throw_wrong_type("cards", "an array of cards", cards);
+  }
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    file.cards.push_back(card_at(cards[i], "cards[" + std::to_string(i) + "]"));
+  }
+  return file;
+}
+
+CardState card_state(const NotePreview& preview, bool has_image, bool partial_data) {
+  if (preview.state == CardState::MissingNote) {
+    return CardState::MissingNote;
+  }
+  if (!has_image) {
+    return CardState::MissingImage;
+  }
+  if (partial_data) {
+    return CardState::MissingPartialData;
+  }
+  return CardState::Ready;
+}
+
+CardRow card_row(const CardInput& card) {
+  NotePreview preview = note_preview(card.notes);
+  const CardState state = card_state(preview, card.image.has_value(), card.partial_data);
+  return CardRow{
+      .title = card.title,
+      .image = card.image,
+      .selection = card.selection,
+      .preview = std::move(preview.preview),
+      .state = state,
+  };
+}
+
+std::string rows_json(RefreshState refresh_state, const std::vector<CardRow>& rows) {
+  Json cards = Json::array();
+  for (const CardRow& row : rows) {
+    cards.push_back({
+        {"title", row.title},
+        {"image", row.image ? Json(*row.image) : Json(nullptr)},
+        {"selection", display_name(row.selection)},
+        {"preview", row.preview},
+        {"state", display_name(row.state)},
+    });
+  }
+  const Json document{{"refresh_state", display_name(refresh_state)}, {"cards", cards}};
+  return document.dump(2);
+}
+
+std::string variants_json() {
+  const Json variants{
+      {"CardState", names_of(CARD_STATES)},
+      {"RefreshState", names_of(REFRESH_STATES)},
+      {"SelectionState", names_of(SELECTION_STATES)},
+  };
+  return variants.dump(2);
+}
+
+}  // namespace app

@@ -1,0 +1,95 @@
+// Cards files and the rows the dashboard layout shows for them.
+//
+// A cards file is JSON:
+//
+//   {
+//     "refresh_state": "Idle",                 optional: Idle (default), Refreshing or Error
+//     "cards": [
+//       {
+//         "title": "Harbour survey",
+//         "image": "images/harbour.png",       a path, or null when the card has no image
+//         "notes": [{"aux_text": "", "body": "..."}],   may be empty; aux_text is optional
+//         "partial_data": false,               optional, default false
+//         "selection": "None"                  optional: Hovered, Selected or None (default)
+//       }
+//     ]
+//   }
+//
+// Each card becomes a row with the preview and state the view model gives its notes.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dashboard_view_model.hpp"
+
+namespace app {
+
+// A cards file that is not valid JSON or does not have the shape above. what() is one line
+// naming the problem and where it is, e.g. `cards[2]: no "notes" field; ...`.
+class CardsFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One card as the cards file gives it.
+struct CardInput {
+  std::string title;
+  std::optional<std::string> image;
+  std::vector<NoteEntry> notes;
+  bool partial_data = false;
+  SelectionState selection = DEFAULT_SELECTION_STATE;
+};
+
+// The whole cards file.
+struct CardsFile {
+  RefreshState refresh_state = DEFAULT_REFRESH_STATE;
+  std::vector<CardInput> cards;
+};
+
+// What the layout shows for one card.
+struct CardRow {
+  std::string title;
+  std::optional<std::string> image;
+  SelectionState selection = DEFAULT_SELECTION_STATE;
+  std::string preview;
+  CardState state = CardState::Ready;
+};
+
+// parse_cards_file()
+//
+// Returns the cards described by `json_text`. Throws CardsFileError when the text is not valid
+// JSON, or when a field is missing, has the wrong type or names no variant of its state.
+[[nodiscard]] CardsFile parse_cards_file(std::string_view json_text);
+
+// card_state()
+//
+// Returns the one state a card shows. A card without a usable note is MissingNote, whatever else
+// it lacks, because its preview says so; then a card without an image is MissingImage; then a
+// card with partial data is MissingPartialData; every other card is Ready.
+[[nodiscard]] CardState card_state(const NotePreview& preview, bool has_image, bool partial_data);
+
+// card_row()
+//
+// Returns the row shown for `card`: its title, image and selection unchanged, its notes' preview
+// from note_preview(), and its state from card_state().
+[[nodiscard]] CardRow card_row(const CardInput& card);
+
+// rows_json()
+//
+// Returns the rows as JSON text, with the same top-level shape as a cards file:
+// {"refresh_state": "...", "cards": [{"title", "image", "selection", "preview", "state"}]},
+// every state spelled by display_name(). Non-ASCII text is written as UTF-8, not escaped.
+[[nodiscard]] std::string rows_json(RefreshState refresh_state, const std::vector<CardRow>& rows);
+
+// variants_json()
+//
+// Returns the variants of the view model's three state enumerations as JSON text, each list in
+// declaration order: {"CardState": ["Ready", ...], "RefreshState": [...], "SelectionState": [...]}.
+// The layout mirrors these enumerations; this is what it is checked against.
+[[nodiscard]] std::string variants_json();
+
+}  // namespace app

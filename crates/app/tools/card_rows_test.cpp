@@ -1,0 +1,202 @@
+#include "card_rows.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+namespace app {
+namespace {
+
+// --- Reading a cards file -----------------------------------------------------------------------
+
+TEST(ParseCardsFile, ReadsEveryFieldAndDefaultsTheOptionalOnes) {
+  const CardsFile file = parse_cards_file(R"({
+    "refresh_state": "Error",
+    "cards": [
+      {"title": "Harbour", "image": "harbour.png", "partial_data": true, "selection": "Selected",
+       "notes": [{"aux_text": "pinned", "body": "first"}, {"body": "second"}]},
+      {"title": "港の調査", "image": null, "notes": []}
+    ]})");
+
+  EXPECT_EQ(file.refresh_state, RefreshState::Error);
+  ASSERT_EQ(file.cards.size(), 2u);
+  const CardInput& full = file.cards[0];
+  EXPECT_EQ(full.title, "Harbour");
+  EXPECT_EQ(full.image, "harbour.png");
+  EXPECT_TRUE(full.partial_data);
+  EXPECT_EQ(full.selection, SelectionState::Selected);
+  ASSERT_EQ(full.notes.size(), 2u);
+  EXPECT_EQ(full.notes[0].aux_text, "pinned");
+  EXPECT_EQ(full.notes[0].body, "first");
+  EXPECT_EQ(full.notes[1].aux_text, "");
+
+  const CardInput& bare = file.cards[1];
+  EXPECT_EQ(bare.title, "港の調査");
+  EXPECT_EQ(bare.image, std::nullopt);
+  EXPECT_FALSE(bare.partial_data);
+  EXPECT_EQ(bare.selection, SelectionState::None);
+  EXPECT_TRUE(bare.notes.empty());
+}
+
+TEST(ParseCardsFile, RefreshStateDefaultsToIdle) {
+  EXPECT_EQ(parse_cards_file(R"({"cards": []})").refresh_state, RefreshState::Idle);
+}
+
+struct BadFile {
+  std::string_view name;
+  std::string_view json;
+  std::string_view message;
+};
+
+class ParseCardsFileRejects : public testing::TestWithParam<BadFile> {};
+
+TEST_P(ParseCardsFileRejects, WithOneLineNamingTheProblem) {
+  try {
+    static_cast<void>(parse_cards_file(GetParam().json));
+    FAIL() << "accepted " << GetParam().json;
+  } catch (const CardsFileError& error) {
+    const std::string message = error.what();
+    EXPECT_EQ(message, GetParam().message);
+    EXPECT_EQ(message.find('\n'), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CardsFiles, ParseCardsFileRejects,
+    testing::Values(
+        BadFile{"NotJson", R"({"cards": [)",
+                "not valid JSON: parse error at line 1, column 12: syntax error while parsing "
+                "value - unexpected end of input; expected '[', '{', or a literal"},
+        BadFile{"TopLevelArray", "[]",
+                R"(the top level must be an object with a "cards" list, not an array)"},
+        BadFile{"NoCards", R"({"refresh_state": "Idle"})",
+                R"(the top level: no "cards" field; add it, a list of cards)"},
+        BadFile{"CardsNotArray", R"({"cards": {}})",
+                "cards: must be an array of cards, not an object"},
+        BadFile{"CardNotObject", R"({"cards": [3]})", "cards[0]: must be an object, not a number"},
+        BadFile{"NoTitle", R"({"cards": [{"image": null, "notes": []}]})",
+                R"(cards[0]: no "title" field; add it, the card's title)"},
+        BadFile{"TitleNotString", R"({"cards": [{"title": 1, "image": null, "notes": []}]})",
+                "cards[0].title: must be a string, not a number"},
+        BadFile{"TitleNull", R"({"cards": [{"title": null, "image": null, "notes": []}]})",
+                "cards[0].title: must be a string, not null"},
+        BadFile{
+            "NoImage", R"({"cards": [{"title": "t", "notes": []}]})",
+            R"(cards[0]: no "image" field; add it, a path to the card's image, or null for none)"},
+        BadFile{"ImageNotPath", R"({"cards": [{"title": "t", "image": false, "notes": []}]})",
+                "cards[0].image: must be a path or null, not a boolean"},
+        BadFile{
+            "NoNotes",
+            R"({"cards": [{"title": "t", "image": null, "notes": []}, {"title": "u", "image": null}]})",
+            R"(cards[1]: no "notes" field; add it, a list of notes (it may be empty))"},
+        BadFile{"NotesNotArray", R"({"cards": [{"title": "t", "image": null, "notes": "x"}]})",
+                "cards[0].notes: must be an array of notes, not a string"},
+        BadFile{"NoteNotObject", R"({"cards": [{"title": "t", "image": null, "notes": ["x"]}]})",
+                R"(cards[0].notes[0]: must be an object like {"body": "..."}, not a string)"},
+        BadFile{"NoteWithoutBody",
+                R"({"cards": [{"title": "t", "image": null, "notes": [{"aux_text": ""}]}]})",
+                R"(cards[0].notes[0]: no "body" field; add it, the note's text)"},
+        BadFile{
+            "AuxTextNotString",
+            R"({"cards": [{"title": "t", "image": null, "notes": [{"body": "", "aux_text": 2}]}]})",
+            "cards[0].notes[0].aux_text: must be a string, not a number"},
+        BadFile{"PartialDataNotBoolean",
+                R"({"cards": [{"title": "t", "image": null, "notes": [], "partial_data": "yes"}]})",
+                "cards[0].partial_data: must be true or false, not a string"},
+        BadFile{
+            "UnknownSelection",
+            R"({"cards": [{"title": "t", "image": null, "notes": [], "selection": "hovered"}]})",
+            R"(cards[0].selection: "hovered" is not a selection state; use one of Hovered, Selected, None)"},
+        BadFile{
+            "UnknownRefreshState", R"({"refresh_state": "Busy", "cards": []})",
+            R"(refresh_state: "Busy" is not a refresh state; use one of Idle, Refreshing, Error)"}),
+    [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+// --- The state a card shows ---------------------------------------------------------------------
+
+struct StateCase {
+  std::string_view name;
+  CardState preview_state;
+  bool has_image;
+  bool partial_data;
+  CardState expected;
+};
+
+class CardStateOf : public testing::TestWithParam<StateCase> {};
+
+TEST_P(CardStateOf, FollowsTheOrderNoteImagePartial) {
+  const StateCase& c = GetParam();
+  EXPECT_EQ(
+      card_state(NotePreview{.preview = "", .state = c.preview_state}, c.has_image, c.partial_data),
+      c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, CardStateOf,
+    testing::Values(
+        StateCase{"Complete", CardState::Ready, true, false, CardState::Ready},
+        StateCase{"NoImage", CardState::Ready, false, false, CardState::MissingImage},
+        StateCase{"Partial", CardState::Ready, true, true, CardState::MissingPartialData},
+        StateCase{"NoImageAndPartial", CardState::Ready, false, true, CardState::MissingImage},
+        StateCase{"NoNote", CardState::MissingNote, true, false, CardState::MissingNote},
+        StateCase{"NoNoteNoImagePartial", CardState::MissingNote, false, true,
+                  CardState::MissingNote}),
+    [](const testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
+
+// --- Rows ---------------------------------------------------------------------------------------
+
+TEST(CardRow, TakesPreviewFromTheFirstNoteAndKeepsTheRest) {
+  const CardInput card{
+      .title = "Survey",
+      .image = "survey.png",
+      .notes = {{.aux_text = "", .body = "  two\n\twords "}, {.aux_text = "", .body = "ignored"}},
+      .partial_data = false,
+      .selection = SelectionState::Hovered,
+  };
+  const CardRow row = card_row(card);
+  EXPECT_EQ(row.title, "Survey");
+  EXPECT_EQ(row.image, "survey.png");
+  EXPECT_EQ(row.selection, SelectionState::Hovered);
+  EXPECT_EQ(row.preview, "two words");
+  EXPECT_EQ(row.state, CardState::Ready);
+}
+
+TEST(CardRow, BlankNoteShowsMissing) {
+  const CardInput card{.title = "Blank", .image = std::nullopt, .notes = {{"", " \n "}}};
+  const CardRow row = card_row(card);
+  EXPECT_EQ(row.preview, "Missing");
+  EXPECT_EQ(row.state, CardState::MissingNote);
+}
+
+TEST(RowsJson, SpellsStatesByNameAndKeepsUtf8) {
+  const std::vector<CardRow> rows{
+      {.title = "港",
+       .image = std::nullopt,
+       .selection = SelectionState::Selected,
+       .preview = "メモ",
+       .state = CardState::MissingImage},
+      {.title = "b",
+       .image = "b.png",
+       .selection = SelectionState::None,
+       .preview = "p",
+       .state = CardState::MissingPartialData},
+  };
+  const std::string text = rows_json(RefreshState::Refreshing, rows);
+  EXPECT_NE(text.find("メモ"), std::string::npos) << text;
+
+  const nlohmann::json parsed = nlohmann::json::parse(text);
+  const nlohmann::json expected = R"({
+    "refresh_state": "Refreshing",
+    "cards": [
+      {"title": "港", "image": null, "selection": "Selected", "preview": "メモ",
+       "state": "MissingImage"},
+      {"title": "b", "image": "b.png", "selection": "None", "preview": "p",
+       "state": "MissingPartialData"}
+    ]})"_json;
+  EXPECT_EQ(parsed, expected);
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,29 @@
+// Loads a layout through the Slint compiler and reports what the compiler said.
+
+import * as slint from "slint-ui";
+
+// The compiler's DiagnosticLevel values, by number.
+const LEVEL_NAMES = ["error", "warning", "note"];
+
+// Returns the compiler's diagnostics as "file:line:column: level: message" lines, one per
+// diagnostic, in the order the compiler gave them.
+export function formatDiagnostics(diagnostics) {
+  return diagnostics.map((d) => {
+    const level = LEVEL_NAMES[d.level] ?? "error";
+    return `${d.fileName ?? "<unknown file>"}:${d.lineNumber}:${d.columnNumber}: ${level}: ${d.message}`;
+  });
+}
+
+// Compiles the layout at `layoutPath`. Returns { ok: true, module } when it compiles, and
+// { ok: false, diagnostics: [lines] } with the compiler's own diagnostics when it does not.
+// Anything else that goes wrong (a missing file, a broken toolchain) is thrown.
+export function compileLayout(layoutPath) {
+  try {
+    return { ok: true, module: slint.loadFile(layoutPath) };
+  } catch (error) {
+    if (error instanceof slint.CompileError) {
+      return { ok: false, diagnostics: formatDiagnostics(error.diagnostics) };
+    }
+    throw error;
+  }
+}

@@ -1,0 +1,33 @@
+// The rows that card_previews writes, as the values the layout's properties take.
+
+// Returns the layout's name of a view model variant: "MissingImage" -> "missing_image", the way
+// the compiled layout's enumerations spell their variants.
+export function variantKey(displayName) {
+  return displayName.replace(/(?<=[a-z0-9])(?=[A-Z])/g, "_").toLowerCase();
+}
+
+// Returns the value that sets a property of `layoutEnum` (an enumeration of the compiled
+// layout, named `enumName`) to the view model's variant `displayName`: the variant's name as the
+// layout spells it, "missing-image". Throws when the layout has no such variant.
+function variantOf(layoutEnum, enumName, displayName) {
+  if (!Object.hasOwn(layoutEnum, variantKey(displayName))) {
+    throw new Error(`the layout's ${enumName} has no variant for ${displayName}; add it to the layout`);
+  }
+  return variantKey(displayName).replaceAll("_", "-");
+}
+
+// Returns { refreshState, cards } for the Dashboard's refresh-state and cards properties, with
+// the enumerations of `layout` (the compiled layout module). `loadImage(path)` gives the pixels
+// of a card's image; a card without one gets no image, which the layout shows as a placeholder.
+export function toSlintRows(rows, layout, loadImage) {
+  return {
+    refreshState: variantOf(layout.RefreshState, "RefreshState", rows.refresh_state),
+    cards: rows.cards.map((card) => ({
+      title: card.title,
+      preview: card.preview,
+      state: variantOf(layout.CardState, "CardState", card.state),
+      selection: variantOf(layout.SelectionState, "SelectionState", card.selection),
+      image: card.image === null ? undefined : loadImage(card.image),
+    })),
+  };
+}

@@ -1,0 +1,81 @@
+// The layout goes through the Slint compiler, which reports what is wrong with it.
+
+import assert from "node:assert/strict";
+import { execFileSync, spawnSync } from "node:child_process";
+import { writeFileSync } from "node:fs";
+import path from "node:path";
+import { test } from "node:test";
+
+import { compileLayout } from "../lib/compile.mjs";
+import { variantKey } from "../lib/rows.mjs";
+import { CARD_PREVIEWS, LAYOUT, ROOT, lines, scratchDir } from "./helpers.mjs";
+
+const COMPILE = path.join(ROOT, "layout_tools/compile-layout.mjs");
+
+test("the dashboard layout compiles", () => {
+  const result = compileLayout(LAYOUT);
+  assert.ok(result.ok, `the Slint compiler rejects the layout:\n${result.diagnostics?.join("\n")}`);
+  assert.equal(typeof result.module.Dashboard, "function", "the layout exports no Dashboard component");
+});
+
+test("the layout's enumerations have the view model's variants, in order", () => {
+  const viewModel = JSON.parse(execFileSync(CARD_PREVIEWS, ["--variants"], { encoding: "utf8" }));
+  const layout = compileLayout(LAYOUT).module;
+  for (const [name, variants] of Object.entries(viewModel)) {
+    const expected = variants.map(variantKey);
+    assert.ok(layout[name], `the layout exports no enumeration ${name}`);
+    assert.deepEqual(Object.keys(layout[name]), expected, `${name} differs from the view model`);
+  }
+});
+
+test("a broken layout fails with the compiler's diagnostics", async (t) => {
+  // Each fixture has one mistake, on a known line and column.
+  const cases = [
+    {
+      name: "syntax error",
+      source: "export component Broken inherits Window {\n    width: 12px +;\n}\n",
+      line: 2,
+      column: 18,
+      message: /expression/,
+    },
+    {
+      name: "unknown element",
+      source: "export component Broken inherits Window {\n    Rectangle {}\n    Cardd {}\n}\n",
+      line: 3,
+      column: 5,
+      message: /Cardd/,
+    },
+    {
+      name: "wrong property type",
+      source: 'export component Broken inherits Window {\n    width: "wide";\n}\n',
+      line: 2,
+      column: 12,
+      message: /string.*length|length.*string/i,
+    },
+  ];
+  const dir = scratchDir(t);
+  for (const c of cases) {
+    await t.test(c.name, () => {
+      const file = path.join(dir, `${c.name.replaceAll(" ", "-")}.slint`);
+      writeFileSync(file, c.source);
+
+      const result = compileLayout(file);
+      assert.equal(result.ok, false, "the compiler accepted a broken layout");
+      const expectedStart = `${file}:${c.line}:${c.column}: error: `;
+      const diagnostic = result.diagnostics.find((d) => d.startsWith(expectedStart));
+      assert.ok(diagnostic, `no error at ${c.line}:${c.column} among:\n${result.diagnostics.join("\n")}`);
+      assert.match(diagnostic, c.message);
+
+      const run = spawnSync(process.execPath, [COMPILE, file], { encoding: "utf8" });
+      assert.equal(run.status, 1);
+      assert.deepEqual(lines(run.stderr), result.diagnostics);
+    });
+  }
+});
+
+test("the compile command names a layout that does not exist", (t) => {
+  const missing = path.join(scratchDir(t), "nowhere.slint");
+  const run = spawnSync(process.execPath, [COMPILE, missing], { encoding: "utf8" });
+  assert.equal(run.status, 2);
+  assert.deepEqual(lines(run.stderr), [`compile-layout: ${missing}: no such file; pass the path of a .slint file`]);
+});

@@ -1,0 +1,42 @@
+// What the layout tests share: where things are, and how to run the render command.
+
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+export const LAYOUT = path.join(ROOT, "crates/app/ui/dashboard.slint");
+export const RENDER = path.join(ROOT, "scripts/render-dashboard");
+export const FIXTURES = path.join(ROOT, "layout_tools/tests/fixtures");
+export const CARD_PREVIEWS =
+  process.env.CARD_PREVIEWS ?? path.join(ROOT, "build/default/crates/app/tools/card_previews");
+
+// Longest a render may take before the test calls it hung.
+export const RENDER_LIMIT_SECONDS = 60;
+// The exit status of `timeout` when the command ran out of time.
+export const TIMED_OUT = 124;
+
+// Returns a new empty folder, removed when the test that made it ends.
+export function scratchDir(t) {
+  const dir = mkdtempSync(path.join(tmpdir(), "layout-test-"));
+  t.after(() => rmSync(dir, { recursive: true, force: true }));
+  return dir;
+}
+
+// Runs the render command with `args` and extra `env` under a time bound of `limitSeconds`, and
+// returns { status, stdout, stderr }. `status` is TIMED_OUT when the bound was hit.
+export function runRender(args, env = {}, limitSeconds = RENDER_LIMIT_SECONDS) {
+  const result = spawnSync("timeout", [String(limitSeconds), RENDER, ...args], {
+    encoding: "utf8",
+    env: { ...process.env, CARD_PREVIEWS, ...env },
+  });
+  if (result.error) throw result.error;
+  return { status: result.status, stdout: result.stdout, stderr: result.stderr };
+}
+
+// Returns the lines of `text` that are not empty.
+export function lines(text) {
+  return text.split("\n").filter((line) => line.trim() !== "");
+}

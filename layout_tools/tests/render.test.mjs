@@ -1,0 +1,100 @@
+// The rendered dashboard, read back from its picture: three equal columns at every width, and
+// the preview the view model gives a card without a note.
+
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { readFileSync } from "node:fs";
+import path from "node:path";
+import { test } from "node:test";
+
+import { cardGrid, readPicture, writeEnlargedCrop } from "../lib/picture.mjs";
+import { FIXTURES, LAYOUT, runRender, scratchDir } from "./helpers.mjs";
+
+const NINE_CARDS = path.join(FIXTURES, "nine-cards.json");
+// The fixture's card whose only note is empty, and one with an ordinary note.
+const BLANK_CARD = 4;
+const NOTED_CARD = 0;
+const NOTED_CARD_WORD = "Gauges";
+// Both widths hold three rows of cards; the second is narrower than any card's content.
+const SIZES = [
+  { width: 960, height: 800 },
+  { width: 640, height: 800 },
+];
+const TOLERANCE_PX = 2;
+const OCR_SCALE = 3;
+
+// The grid's background colour, as the layout's palette defines it.
+function gridBackground() {
+  const match = readFileSync(LAYOUT, "utf8").match(/grid-background:\s*(#[0-9a-fA-F]{6})/);
+  assert.ok(match, "the layout's Palette defines no grid-background colour");
+  return match[1];
+}
+
+function render(t, size) {
+  const out = path.join(scratchDir(t), `dashboard-${size.width}.png`);
+  const run = runRender(["--size", `${size.width}x${size.height}`, out, NINE_CARDS]);
+  assert.equal(run.status, 0, `render-dashboard failed:\n${run.stderr}`);
+  return readPicture(out);
+}
+
+function assertNear(actual, expected, what) {
+  assert.ok(
+    Math.abs(actual - expected) <= TOLERANCE_PX,
+    `${what}: ${actual} px, expected ${expected.toFixed(1)} px (within ${TOLERANCE_PX} px)`,
+  );
+}
+
+// Returns the words tesseract reads in `box` of `picture`.
+function wordsIn(t, picture, box) {
+  const crop = path.join(scratchDir(t), "card.png");
+  writeEnlargedCrop(picture, box, OCR_SCALE, crop);
+  const text = execFileSync("tesseract", [crop, "stdout", "--psm", "6"], {
+    encoding: "utf8",
+    stdio: ["ignore", "pipe", "ignore"],
+  });
+  return text.split(/[^\p{L}\p{N}]+/u).filter(Boolean);
+}
+
+for (const size of SIZES) {
+  test(`nine cards at ${size.width} px wide lie in three equal columns and three rows`, (t) => {
+    const picture = render(t, size);
+    const { grid, rows } = cardGrid(picture, gridBackground());
+    const contentWidth = grid.right - grid.left + 1;
+
+    assert.equal(rows.length, 3, `found ${rows.length} rows of cards`);
+    const rowHeight = rows[0].bottom - rows[0].top + 1;
+    for (const [r, row] of rows.entries()) {
+      assertNear(row.bottom - row.top + 1, rowHeight, `height of row ${r}`);
+      assert.equal(row.cards.length, 3, `row ${r} has ${row.cards.length} cards`);
+      // The gap between two cards is split evenly on both sides of a column boundary, so each
+      // column starts half a gap left of its card.
+      const gap = row.cards[1].left - row.cards[0].right - 1;
+      const cardWidth = row.cards[0].right - row.cards[0].left + 1;
+      assert.ok(gap > 0, `row ${r}: the cards touch`);
+      for (const [c, card] of row.cards.entries()) {
+        assertNear(card.right - card.left + 1, cardWidth, `width of card ${c} in row ${r}`);
+        assertNear(card.left - gap / 2 - grid.left, (c * contentWidth) / 3, `start of column ${c} in row ${r}`);
+      }
+      assertNear(cardWidth + gap, contentWidth / 3, `column width in row ${r}`);
+    }
+  });
+}
+
+test("a card whose note is empty shows Missing", (t) => {
+  const picture = render(t, SIZES[0]);
+  const { rows } = cardGrid(picture, gridBackground());
+  const boxOf = (index) => {
+    const row = rows[Math.floor(index / 3)];
+    const card = row?.cards[index % 3];
+    assert.ok(card, `card ${index} is missing from the grid read back from the picture`);
+    return { left: card.left, right: card.right, top: row.top, bottom: row.bottom };
+  };
+
+  const blank = wordsIn(t, picture, boxOf(BLANK_CARD));
+  assert.ok(blank.includes("Missing"), `read from the blank card: ${blank.join(" ")}`);
+  // The same reading of a card with a note finds its note and no "Missing": the word comes from
+  // the blank card's preview, not from anything every card shows.
+  const noted = wordsIn(t, picture, boxOf(NOTED_CARD));
+  assert.ok(noted.includes(NOTED_CARD_WORD), `read from the noted card: ${noted.join(" ")}`);
+  assert.ok(!noted.includes("Missing"), `read from the noted card: ${noted.join(" ")}`);
+});
