@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <string_view>
 #include <system_error>
 
 namespace test_support {
@@ -38,15 +41,45 @@ struct Pipe {
   std::array<int, 2> ends{-1, -1};
 };
 
+// The inherited environment with `added` ("NAME=value") set over it.
+std::vector<std::string> child_environment(const std::vector<std::string>& added) {
+  std::vector<std::string> entries = added;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string_view entry{*variable};
+    const std::size_t equals = entry.find('=');
+    const std::string_view name = entry.substr(0, equals == entry.npos ? entry.size() : equals + 1);
+    const bool replaced = std::any_of(added.begin(), added.end(), [name](const std::string& a) {
+      return std::string_view{a}.starts_with(name);
+    });
+    if (!replaced) {
+      entries.emplace_back(entry);
+    }
+  }
+  return entries;
+}
+
+std::vector<char*> null_terminated(const std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  pointers.reserve(strings.size() + 1);
+  for (const std::string& s : strings) {
+    pointers.push_back(const_cast<char*>(s.c_str()));
+  }
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 // In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void exec_child(const std::vector<char*>& args, const char* directory, int out,
-                             int err) {
+[[noreturn]] void exec_child(const std::vector<char*>& args, const std::vector<char*>& environment,
+                             const char* directory, const rlimit* address_space, int out, int err) {
   const int null_input = open("/dev/null", O_RDONLY);
   if (null_input < 0 || dup2(null_input, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 ||
       dup2(err, STDERR_FILENO) < 0 || chdir(directory) != 0) {
     _exit(127);
   }
-  execv(args[0], args.data());
+  if (address_space != nullptr && setrlimit(RLIMIT_AS, address_space) != 0) {
+    _exit(127);
+  }
+  execve(args[0], args.data(), environment.data());
   _exit(127);
 }
 
@@ -87,13 +120,14 @@ bool drain(Pipe& out_pipe, Pipe& err_pipe, ProcessResult& result,
 }  // namespace
 
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options) {
-  std::vector<char*> args;
-  args.reserve(argv.size() + 1);
-  for (const std::string& arg : argv) {
-    args.push_back(const_cast<char*>(arg.c_str()));
-  }
-  args.push_back(nullptr);
+  const std::vector<char*> args = null_terminated(argv);
+  const std::vector<std::string> environment = child_environment(options.environment);
+  const std::vector<char*> envp = null_terminated(environment);
   const std::string directory = options.working_directory.string();
+  rlimit address_space{};
+  if (options.address_space_limit) {
+    address_space.rlim_cur = address_space.rlim_max = *options.address_space_limit;
+  }
 
   Pipe out_pipe;
   Pipe err_pipe;
@@ -103,7 +137,9 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     throw_errno("fork");
   }
   if (child == 0) {
-    exec_child(args, directory.c_str(), out_pipe.ends[1], err_pipe.ends[1]);
+    exec_child(args, envp, directory.c_str(),
+               options.address_space_limit ? &address_space : nullptr, out_pipe.ends[1],
+               err_pipe.ends[1]);
   }
   out_pipe.close_end(1);
   err_pipe.close_end(1);

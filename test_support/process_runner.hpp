@@ -2,7 +2,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,14 +20,20 @@ struct ProcessResult {
 struct ProcessOptions {
   std::filesystem::path working_directory = ".";
   std::chrono::milliseconds time_limit{30'000};
+  // The child's address-space limit (RLIMIT_AS), in bytes: an allocation past it fails. Not for
+  // sanitizer builds, which reserve far more address space than they use.
+  std::optional<std::size_t> address_space_limit{};
+  // "NAME=value" entries added to the inherited environment, replacing variables of that name.
+  std::vector<std::string> environment{};
 };
 
 // run_process()
 //
 // Runs `argv` (argv[0] is the program's path; no shell is involved) in
-// `options.working_directory`, with standard input closed, and returns its exit status and
-// output once it ends. A process that outlives `options.time_limit` is killed, and the result
-// says so. Throws std::system_error when the process cannot be started.
+// `options.working_directory`, with standard input closed, the address-space limit and the
+// environment of `options`, and returns its exit status and output once it ends. A process that
+// outlives `options.time_limit` is killed, and the result says so. Throws std::system_error when
+// the process cannot be started.
 [[nodiscard]] ProcessResult run_process(const std::vector<std::string>& argv,
                                         const ProcessOptions& options = {});
 

@@ -1,6 +1,7 @@
 // What is left of a check executable's command line once GoogleTest has taken its flags.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,5 +28,15 @@ struct Selection {
 // Returns whether the check named `name` is selected: always without words, otherwise when the
 // name contains at least one of them.
 [[nodiscard]] bool is_selected(const Selection& selection, std::string_view name);
+
+// The most characters of one argument that a message shows.
+inline constexpr std::size_t MAX_SHOWN_ARGUMENT_CHARS = 60;
+
+// shown_argument()
+//
+// Returns `arg` as a message may show it on one line of a terminal: each byte that is not part of
+// well-formed UTF-8, and each control character, as \xNN; at most MAX_SHOWN_ARGUMENT_CHARS
+// characters of it, followed by "..." when it is longer. The result is valid UTF-8.
+[[nodiscard]] std::string shown_argument(std::string_view arg);
 
 }  // namespace check_harness::detail

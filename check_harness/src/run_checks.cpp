@@ -130,7 +130,7 @@ std::string quoted_words(const std::vector<std::string>& words) {
     if (i > 0) {
       text += i + 1 == words.size() ? " or " : ", ";
     }
-    text += "'" + words[i] + "'";
+    text += "'" + detail::shown_argument(words[i]) + "'";
   }
   return text;
 }
@@ -151,8 +151,9 @@ int run_checks(std::span<const TestDescriptor> checks, int argc, char** argv) {
 
   const detail::Selection selection = detail::parse_selection({argv + 1, argv + argc});
   if (selection.unknown_option) {
-    std::cerr << program << ": unknown option '" << *selection.unknown_option << "'; run '"
-              << program << " --help' to see the options\n";
+    std::cerr << program << ": unknown option '"
+              << detail::shown_argument(*selection.unknown_option) << "'; run '" << program
+              << " --help' to see the options\n";
     return 2;
   }
   if (selection.help) {

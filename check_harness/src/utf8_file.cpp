@@ -2,15 +2,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unicode/utf8.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <string_view>
+
+#include "check_harness/utf8_validation.hpp"
 
 namespace check_harness {
 namespace {
@@ -62,23 +62,9 @@ std::string open_error(const char* path, int error) {
   return message + ": " + std::strerror(error);
 }
 
-// Returns the offset of the first byte of `text` that does not belong to a well-formed UTF-8
-// sequence, if there is one.
-std::optional<std::size_t> first_invalid_utf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    // A four-byte window keeps ICU's 32-bit offsets exact for files of any size.
-    const auto window = static_cast<std::int32_t>(std::min<std::size_t>(text.size() - pos, 4));
-    std::int32_t consumed = 0;
-    UChar32 code_point = 0;
-    U8_NEXT(bytes + pos, consumed, window, code_point);
-    if (code_point < 0) {
-      return pos;
-    }
-    pos += static_cast<std::size_t>(consumed);
-  }
-  return std::nullopt;
+std::string too_large_error(const char* path) {
+  return quoted(path) + " is larger than " + std::to_string(MAX_TEXT_FILE_BYTES >> 20) +
+         " MiB, the limit for a text file; check that the path names the right file";
 }
 
 }  // namespace
@@ -99,6 +85,10 @@ Utf8File read_utf8_file(const char* path) {
                 ", not a regular file"};
   }
 
+  if (static_cast<std::uintmax_t>(status.st_size) > MAX_TEXT_FILE_BYTES) {
+    return {{}, too_large_error(path)};
+  }
+
   std::string text;
   text.reserve(static_cast<std::size_t>(status.st_size));
   char buffer[1 << 16];
@@ -112,6 +102,10 @@ Utf8File read_utf8_file(const char* path) {
         continue;
       }
       return {{}, "cannot read " + quoted(path) + ": " + std::strerror(errno)};
+    }
+    // The size seen by fstat() does not bound a file that grows while it is read.
+    if (text.size() + static_cast<std::size_t>(count) > MAX_TEXT_FILE_BYTES) {
+      return {{}, too_large_error(path)};
     }
     text.append(buffer, static_cast<std::size_t>(count));
   }

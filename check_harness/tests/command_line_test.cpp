@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace check_harness::detail {
@@ -32,6 +33,39 @@ TEST(IsSelected, MatchesAnyWordAnywhereInTheName) {
   EXPECT_TRUE(is_selected(words, "note"));
   EXPECT_FALSE(is_selected(words, "layout_grid"));
   EXPECT_FALSE(is_selected(words, "NOTE"));
+}
+
+struct ShownCase {
+  std::string name;
+  std::string arg;
+  std::string shown;
+};
+
+std::string repeat(const std::string& piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) {
+    text += piece;
+  }
+  return text;
+}
+
+// Arguments are shown on one line, as valid UTF-8, at most MAX_SHOWN_ARGUMENT_CHARS characters.
+TEST(ShownArgument, EscapesWhatATerminalWouldMisreadAndShortens) {
+  static_assert(MAX_SHOWN_ARGUMENT_CHARS == 60);
+  const std::vector<ShownCase> cases{
+      {"Plain", "--verbose", "--verbose"},
+      {"Empty", "", ""},
+      {"NonAsciiKept", "d\u00E9faut \u4E2D\U0001F600", "d\u00E9faut \u4E2D\U0001F600"},
+      {"IllFormedBytes", "\xFF\xC3(\xE2\x82", "\\xFF\\xC3(\\xE2\\x82"},
+      {"ControlCharacters", "a\tb\n\x1B[0m\x7F", "a\\x09b\\x0A\\x1B[0m\\x7F"},
+      {"ExactlyTheLimit", std::string(60, 'x'), std::string(60, 'x')},
+      {"OneBeyondTheLimit", std::string(61, 'x'), std::string(60, 'x') + "..."},
+      {"LongMultiByteCutBetweenCharacters", repeat("\u00E9", 1000), repeat("\u00E9", 60) + "..."},
+      {"EscapedBytesCountOnceEach", repeat("\xFF", 61), repeat("\\xFF", 60) + "..."},
+  };
+  for (const ShownCase& c : cases) {
+    EXPECT_EQ(shown_argument(c.arg), c.shown) << c.name;
+  }
 }
 
 }  // namespace

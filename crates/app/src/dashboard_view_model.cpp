@@ -1,7 +1,9 @@
 #include "dashboard_view_model.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "whitespace_flattener.hpp"
 
@@ -9,19 +11,26 @@ namespace app {
 namespace {
 
 // Collects the start of a flattened note: just enough of it to tell whether it fits the preview,
-// and where it would be cut if it does not.
+// and where it would be cut if it does not. A flatten_into() sink.
+// NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): bytes_ is uninitialised on purpose.
 class PreviewPrefix {
  public:
-  // Takes one character of the flattened text. Returns false once the text is known to be too
-  // long to be shown whole, at which point nothing more is needed.
-  bool take(std::string_view encoded_char) noexcept {
+  // Once the text is known to be too long to be shown whole, nothing more is needed.
+  [[nodiscard]] bool wants_more() const noexcept { return chars_ <= PREVIEW_MAX_CHARS; }
+
+  void append_char(std::string_view encoded_char) noexcept {
     std::memcpy(bytes_.data() + size_, encoded_char.data(), encoded_char.size());
     size_ += encoded_char.size();
-    ++chars_;
-    if (chars_ == PREVIEW_KEEP_CHARS) {
-      kept_size_ = size_;
-    }
-    return chars_ <= PREVIEW_MAX_CHARS;
+    count(1);
+  }
+
+  // The block lands in place; only what append_block() accepts of it is kept.
+  [[nodiscard]] char* block_target() noexcept { return bytes_.data() + size_; }
+
+  void append_block(std::size_t chars) noexcept {
+    const std::size_t taken = std::min(chars, PREVIEW_MAX_CHARS + 1 - chars_);
+    size_ += taken;
+    count(taken);
   }
 
   [[nodiscard]] bool empty() const noexcept { return chars_ == 0; }
@@ -30,11 +39,37 @@ class PreviewPrefix {
   [[nodiscard]] std::string_view kept() const noexcept { return {bytes_.data(), kept_size_}; }
 
  private:
+  // Notes where the cut falls. Several characters arrive together only as ASCII blocks, one
+  // byte each, so the cut lies that many bytes before the end when it falls inside them.
+  void count(std::size_t added) noexcept {
+    if (chars_ < PREVIEW_KEEP_CHARS && chars_ + added >= PREVIEW_KEEP_CHARS) {
+      kept_size_ = size_ - (chars_ + added - PREVIEW_KEEP_CHARS);
+    }
+    chars_ += added;
+  }
+
   static constexpr std::size_t MAX_CHAR_BYTES = 4;
-  std::array<char, (PREVIEW_MAX_CHARS + 1) * MAX_CHAR_BYTES> bytes_{};
+  // While more is wanted at most PREVIEW_MAX_CHARS characters are held, so a block always fits.
+  // Left uninitialised: only the first size_ bytes are ever read, and clearing the whole buffer
+  // would cost more than previewing a short note.
+  std::array<char, (PREVIEW_MAX_CHARS + 1) * MAX_CHAR_BYTES + detail::ASCII_BLOCK_SIZE> bytes_;
   std::size_t size_ = 0;
   std::size_t chars_ = 0;
   std::size_t kept_size_ = 0;
+};
+
+// The whole flattened text. A flatten_into() sink.
+class FlatText {
+ public:
+  [[nodiscard]] static bool wants_more() noexcept { return true; }
+  void append_char(std::string_view encoded_char) { text_.append(encoded_char); }
+  [[nodiscard]] char* block_target() noexcept { return block_.data(); }
+  void append_block(std::size_t chars) { text_.append(block_.data(), chars); }
+  [[nodiscard]] std::string take() && { return std::move(text_); }
+
+ private:
+  std::string text_;
+  std::array<char, detail::ASCII_BLOCK_SIZE> block_{};
 };
 
 constexpr std::string_view CUT_SUFFIX = "...";
@@ -107,12 +142,9 @@ std::size_t char_count(std::string_view text) noexcept {
 }
 
 std::string flatten_whitespace(std::string_view text) {
-  std::string flat;
-  detail::flatten_into(text, [&flat](std::string_view encoded_char) {
-    flat.append(encoded_char);
-    return true;
-  });
-  return flat;
+  FlatText flat;
+  detail::flatten_into(text, flat);
+  return std::move(flat).take();
 }
 
 NotePreview note_preview(std::span<const NoteEntry> entries) {
@@ -120,9 +152,7 @@ NotePreview note_preview(std::span<const NoteEntry> entries) {
     return missing_note();
   }
   PreviewPrefix prefix;
-  detail::flatten_into(entries.front().body, [&prefix](std::string_view encoded_char) {
-    return prefix.take(encoded_char);
-  });
+  detail::flatten_into(entries.front().body, prefix);
   if (prefix.empty()) {
     return missing_note();
   }

@@ -1,0 +1,71 @@
+// Many threads building previews from the same notes at once: the view model promises that this
+// is safe. Run under ThreadSanitizer (the tsan preset), a data race fails the run; in any build,
+// every thread must see exactly the single-threaded results.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <latch>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dashboard_view_model.hpp"
+
+namespace app {
+namespace {
+
+constexpr std::size_t THREADS = 16;
+constexpr std::size_t ROUNDS = 20'000;
+
+std::vector<std::vector<NoteEntry>> shared_cards() {
+  return {
+      {},
+      {{"", ""}},
+      {{"", " \t\n\u3000 "}},
+      {{"aux", "two\n\twords"}},
+      {{"", std::string(200, 'a')}},
+      {{"",
+        "this note has many words and should be flattened into a single line while still "
+        "preserving a readable preview for rapid dashboard scanning"}},
+      {{"", std::string(76, 'a') + "\xF0\x9F\x98" + std::string(10, 'b')}},
+      {{"", "\U0001F600 \u00E9\u0301 \xC0\xAF"}, {"", "later"}},
+  };
+}
+
+TEST(NotePreviewStress, SixteenThreadsOnSharedNotesSeeTheSingleThreadedResults) {
+  const std::vector<std::vector<NoteEntry>> cards = shared_cards();
+  std::vector<NotePreview> expected;
+  expected.reserve(cards.size());
+  for (const auto& card : cards) {
+    expected.push_back(note_preview(card));
+  }
+
+  std::array<std::size_t, THREADS> mismatches{};
+  std::latch start{THREADS};
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < THREADS; ++t) {
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      for (std::size_t round = 0; round < ROUNDS; ++round) {
+        // Each thread walks the cards from its own starting point, so different cards are read
+        // at the same moment.
+        const std::size_t i = (round + t) % cards.size();
+        const NotePreview result = note_preview(cards[i]);
+        if (result.preview != expected[i].preview || result.state != expected[i].state) {
+          ++mismatches[t];
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  for (std::size_t t = 0; t < THREADS; ++t) {
+    EXPECT_EQ(mismatches[t], 0U) << "thread " << t;
+  }
+}
+
+}  // namespace
+}  // namespace app
