@@ -23,7 +23,7 @@ constexpr std::array SELECTION_STATES{SelectionState::Hovered, SelectionState::S
 
 // The JSON type name a user sees in an error: "a string", "an array", "null", ...
 [[nodiscard]] std::string type_phrase(const Json& value) {
-  const std::string name = value.type_name();
+  std::string name = value.type_name();
   if (value.is_null()) {
     return name;
   }
