@@ -73,33 +73,43 @@ struct Inputs {
 
 using PreviewFunction = NotePreview (*)(std::span<const NoteEntry>);
 
+// Runs `body` once per benchmark iteration.
+template <typename Body>
+void time_each_iteration(benchmark::State& state, Body&& body) {
+  // The loop variable is the library's idiom; it only marks iterations.
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
+    body();
+  }
+}
+
 void preview_one(benchmark::State& state, PreviewFunction preview,
                  const std::vector<NoteEntry>& note) {
-  for (auto _ : state) {
+  time_each_iteration(state, [&] {
     NotePreview result = preview(note);
     benchmark::DoNotOptimize(result);
-  }
+  });
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(note.front().body.size()));
 }
 
 void preview_each(benchmark::State& state, PreviewFunction preview,
                   const std::vector<NoteEntry>& cards) {
-  for (auto _ : state) {
+  time_each_iteration(state, [&] {
     for (const NoteEntry& card : cards) {
       NotePreview result = preview(std::span{&card, 1});
       benchmark::DoNotOptimize(result);
     }
-  }
+  });
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(cards.size()));
 }
 
-void scan_with_memchr(benchmark::State& state, const std::string& buffer) {
-  for (auto _ : state) {
+// Looks for a byte the buffer does not hold, so every byte is read.
+void scan_with_memchr(benchmark::State& state, std::string_view buffer) {
+  time_each_iteration(state, [&] {
     const void* found = std::memchr(buffer.data(), 'x', buffer.size());
     benchmark::DoNotOptimize(found);
-  }
+  });
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(buffer.size()));
 }
@@ -213,7 +223,7 @@ int main(int argc, char** argv) {
     }
     if (note == &inputs.spaces) {
       registered.push_back(benchmark::RegisterBenchmark("memchr/spaces_1MiB", scan_with_memchr,
-                                                        std::cref(note->front().body)));
+                                                        std::string_view{note->front().body}));
     }
   }
   for (const auto& [implementation, function] : implementations) {
