@@ -27,13 +27,17 @@ namespace app::detail {
     }
     if (starts_ideographic_space(text, pos)) {
       pos = skip_ideographic_spaces(text, pos);
-      continue;
+    } else {
+      const DecodedChar decoded = decode_utf8_char(text, pos);
+      if (!is_white_space(decoded.code_point)) {
+        return pos;
+      }
+      pos += decoded.size;
     }
-    const DecodedChar decoded = decode_utf8_char(text, pos);
-    if (!is_white_space(decoded.code_point)) {
-      return pos;
+    // Whitespace of yet another kind makes a mixed run, which the general block scan takes.
+    if (may_start_white_space(text, pos)) {
+      pos = skip_mixed_white_space(text, pos);
     }
-    pos += decoded.size;
   }
 }
 
