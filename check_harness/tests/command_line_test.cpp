@@ -22,7 +22,7 @@ TEST(ParseSelection, SortsWordsOptionsAndHelp) {
   EXPECT_EQ(parse({"/gtest_filter=x"}).unknown_option, "/gtest_filter=x");
   EXPECT_EQ(parse({"--"}).unknown_option, "--");
   // A lone dash and a path are words, not options.
-  EXPECT_EQ(parse({"-", "/tmp"}).words, (std::vector<std::string>{"-", "/tmp"}));
+  EXPECT_EQ(parse({"-", "/ui"}).words, (std::vector<std::string>{"-", "/ui"}));
 }
 
 TEST(IsSelected, MatchesAnyWordAnywhereInTheName) {
