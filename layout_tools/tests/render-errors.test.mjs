@@ -15,13 +15,22 @@ const DISPLAY_LIMIT_SECONDS = 30;
 test("a bad cards file gets one line naming the file and the problem", async (t) => {
   const dir = scratchDir(t);
   const cases = [
-    { name: "not JSON", content: '{"cards": [', problem: "not valid JSON: parse error at line 1, column 12" },
+    {
+      name: "not JSON",
+      content: '{"cards": [',
+      line: (cards) => `card_previews: ${cards}: not valid JSON: parse error at line 1, column 12`,
+    },
     {
       name: "card without notes",
       content: '{"cards": [{"title": "t", "image": null}]}',
-      problem: 'cards[0]: no "notes" field; add it, a list of notes (it may be empty)',
+      line: (cards) => `card_previews: ${cards}: cards[0]: no "notes" field; add it, a list of notes`,
     },
-    { name: "no such file", content: null, problem: "cannot be read" },
+    { name: "no such file", content: null, line: (cards) => `card_previews: ${cards}: cannot be read` },
+    {
+      name: "image that is not there",
+      content: '{"cards": [{"title": "t", "image": "gone.png", "notes": []}]}',
+      line: () => `render: ${path.join(dir, "gone.png")}: cannot be read as a PNG image`,
+    },
   ];
   for (const c of cases) {
     await t.test(c.name, () => {
@@ -33,7 +42,7 @@ test("a bad cards file gets one line naming the file and the problem", async (t)
       assert.equal(run.status, 1, run.stderr);
       const [line, ...rest] = lines(run.stderr);
       assert.deepEqual(rest, [], `more than one line:\n${run.stderr}`);
-      assert.ok(line.startsWith(`card_previews: ${cards}: ${c.problem}`), line);
+      assert.ok(line.startsWith(c.line(cards)), line);
       assert.equal(existsSync(out), false, "a picture was written anyway");
     });
   }

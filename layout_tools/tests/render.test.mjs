@@ -80,6 +80,14 @@ for (const size of SIZES) {
   });
 }
 
+test("the sample cards of the README's picture render, all nine of them", (t) => {
+  const out = path.join(scratchDir(t), "sample.png");
+  const run = runRender([out]);
+  assert.equal(run.status, 0, `render-dashboard failed:\n${run.stderr}`);
+  const { rows } = cardGrid(readPicture(out), gridBackground());
+  assert.deepEqual(rows.map((row) => row.cards.length), [3, 3, 3], "cards in each row");
+});
+
 test("a card whose note is empty shows Missing", (t) => {
   const picture = render(t, SIZES[0]);
   const { rows } = cardGrid(picture, gridBackground());
