@@ -68,6 +68,9 @@ struct Inputs {
   std::vector<NoteEntry> words{NoteEntry{"", repeat_to_size(SENTENCE + "\n", MIB)}};
   std::vector<NoteEntry> spaces{NoteEntry{"", spaces_and_line_breaks(MIB)}};
   std::vector<NoteEntry> ideographic_spaces{NoteEntry{"", repeat_to_size("\u3000", MIB)}};
+  // Timed without a goal: whitespace of several kinds, as pasted text from anywhere has it.
+  std::vector<NoteEntry> mixed_spaces{
+      NoteEntry{"", repeat_to_size(" \n\u3000\u2003\u00A0\r\n\t\u3000\u3000", MIB)}};
   std::vector<NoteEntry> dashboard = dashboard_notes(10'000);
 };
 
@@ -198,7 +201,7 @@ bool print_goals(const RecordingReporter& reporter) {
 int main(int argc, char** argv) {
   const Inputs inputs;
   for (const auto* note : {&inputs.sentence, &inputs.words, &inputs.spaces,
-                           &inputs.ideographic_spaces, &inputs.dashboard}) {
+                           &inputs.ideographic_spaces, &inputs.mixed_spaces, &inputs.dashboard}) {
     if (!same_results(*note)) {
       return 1;
     }
@@ -209,6 +212,7 @@ int main(int argc, char** argv) {
       {"words_1MiB", &inputs.words},
       {"spaces_1MiB", &inputs.spaces},
       {"ideographic_spaces_1MiB", &inputs.ideographic_spaces},
+      {"mixed_spaces_1MiB", &inputs.mixed_spaces},
   };
   const std::pair<const char*, PreviewFunction> implementations[] = {
       {"note_preview", &app::note_preview},

@@ -1,22 +1,30 @@
 #include "note_preview_reference.hpp"
 
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "utf8_decoder.hpp"
-
 namespace app::reference {
 namespace {
 
+// ICU's converter, not the view model's decoder, so that a decoding fault shows as a difference:
+// it too replaces each maximal ill-formed subsequence with one U+FFFD.
 std::u32string decode(std::string_view text) {
+  std::u16string utf16(text.size(), u'\0');
+  std::int32_t utf16_length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(utf16.data(), static_cast<std::int32_t>(utf16.size()), &utf16_length,
+                       text.data(), static_cast<std::int32_t>(text.size()), 0xFFFD, nullptr,
+                       &status);
   std::u32string chars;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const detail::DecodedChar decoded = detail::decode_utf8_char(text, pos);
-    chars.push_back(decoded.code_point);
-    pos += decoded.size;
+  for (std::int32_t pos = 0; pos < utf16_length;) {
+    UChar32 c = 0;
+    U16_NEXT(utf16.data(), pos, utf16_length, c);
+    chars.push_back(static_cast<char32_t>(c));
   }
   return chars;
 }

@@ -97,7 +97,10 @@ bool drain(Pipe& out_pipe, Pipe& err_pipe, ProcessResult& result,
       return false;
     }
     const int ready = poll(fds.data(), fds.size(), static_cast<int>(left.count()));
-    if (ready < 0 && errno != EINTR) {
+    if (ready < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
       throw_errno("poll");
     }
     for (std::size_t i = 0; i < fds.size(); ++i) {

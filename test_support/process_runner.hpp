@@ -30,10 +30,11 @@ struct ProcessOptions {
 // run_process()
 //
 // Runs `argv` (argv[0] is the program's path; no shell is involved) in
-// `options.working_directory`, with standard input closed, the address-space limit and the
-// environment of `options`, and returns its exit status and output once it ends. A process that
-// outlives `options.time_limit` is killed, and the result says so. Throws std::system_error when
-// the process cannot be started.
+// `options.working_directory`, with standard input read from /dev/null, the address-space limit
+// and the environment of `options`, and returns its exit status and output once it ends. A
+// process that outlives `options.time_limit` is killed, and the result says so. A program that
+// cannot be executed ends with status 127; std::system_error is thrown only when no process can
+// be created at all.
 [[nodiscard]] ProcessResult run_process(const std::vector<std::string>& argv,
                                         const ProcessOptions& options = {});
 

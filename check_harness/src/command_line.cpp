@@ -57,7 +57,8 @@ std::string shown_argument(std::string_view arg) {
     std::int32_t consumed = 0;
     UChar32 code_point = 0;
     U8_NEXT(bytes + pos, consumed, window, code_point);
-    if (code_point < 0 || code_point < 0x20 || code_point == 0x7F) {
+    // Ill-formed bytes (negative), C0 controls, DEL and C1 controls, which terminals obey.
+    if (code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F)) {
       for (std::int32_t i = 0; i < consumed; ++i) {
         append_escaped_byte(shown, bytes[pos + static_cast<std::size_t>(i)]);
       }

@@ -64,8 +64,13 @@ class DescribedCheck : public testing::Test {
   const TestDescriptor& check_;
 };
 
+// The GoogleTest suite a check is registered in: its source unit's file stem.
+std::string suite_of(const TestDescriptor& check) {
+  return std::filesystem::path{check.source_unit}.stem().string();
+}
+
 void register_check(const TestDescriptor& check) {
-  const std::string suite = std::filesystem::path{check.source_unit}.stem().string();
+  const std::string suite = suite_of(check);
   const std::string file{check.source_unit};
   testing::RegisterTest(suite.c_str(), std::string{check.name}.c_str(), nullptr, nullptr,
                         file.c_str(), static_cast<int>(check.start_line),
@@ -149,9 +154,13 @@ int run_checks(std::span<const TestDescriptor> checks, int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   const std::string gtest_text = gtest_output.release();
 
-  const detail::Selection selection = detail::parse_selection({argv + 1, argv + argc});
+  const detail::Selection selection =
+      argc > 0 ? detail::parse_selection({argv + 1, argv + argc}) : detail::Selection{};
   if (selection.unknown_option) {
-    std::cerr << program << ": unknown option '"
+    // GoogleTest leaves its own flags on the command line when their value is not valid.
+    const bool gtest_flag = selection.unknown_option->find("gtest_") < 3;
+    std::cerr << program
+              << (gtest_flag ? ": unknown flag or invalid value '" : ": unknown option '")
               << detail::shown_argument(*selection.unknown_option) << "'; run '" << program
               << " --help' to see the options\n";
     return 2;
@@ -184,7 +193,8 @@ int run_checks(std::span<const TestDescriptor> checks, int argc, char** argv) {
   const int status = RUN_ALL_TESTS();
   if (status == 0 && !GTEST_FLAG_GET(list_tests) &&
       testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
-    std::cerr << program << ": the filter matches no check; run '" << program
+    std::cerr << program << ": the filter matches no check (it matches '"
+              << suite_of(checks.front()) << ".CHECK' names: try '*.PATTERN'); run '" << program
               << " --gtest_list_tests' to see the checks\n";
     return 1;
   }

@@ -67,22 +67,29 @@ std::string too_large_error(const char* path) {
          " MiB, the limit for a text file; check that the path names the right file";
 }
 
+std::string not_regular_error(const char* path, mode_t mode) {
+  return quoted(path) + " is " + std::string{file_type_name(mode)} + ", not a regular file";
+}
+
 }  // namespace
 
 Utf8File read_utf8_file(const char* path) {
-  // O_NONBLOCK lets a FIFO without a writer open at once, so it can be refused below.
+  // Opening a device can act on it (rewind a tape, arm a watchdog), so only a path that names a
+  // regular file is opened at all. The path may change in between; fstat() below settles it.
+  struct stat status {};
+  if (stat(path, &status) == 0 && !S_ISREG(status.st_mode)) {
+    return {{}, not_regular_error(path, status.st_mode)};
+  }
+  // O_NONBLOCK lets a FIFO swapped in without a writer open at once, so it can be refused below.
   const FileDescriptor file{open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
   if (file.get() < 0) {
     return {{}, open_error(path, errno)};
   }
-  struct stat status {};
   if (fstat(file.get(), &status) != 0) {
     return {{}, "cannot inspect " + quoted(path) + ": " + std::strerror(errno)};
   }
   if (!S_ISREG(status.st_mode)) {
-    return {{},
-            quoted(path) + " is " + std::string{file_type_name(status.st_mode)} +
-                ", not a regular file"};
+    return {{}, not_regular_error(path, status.st_mode)};
   }
 
   if (static_cast<std::uintmax_t>(status.st_size) > MAX_TEXT_FILE_BYTES) {

@@ -22,7 +22,7 @@ TEST(ParseSelection, SortsWordsOptionsAndHelp) {
   EXPECT_EQ(parse({"/gtest_filter=x"}).unknown_option, "/gtest_filter=x");
   EXPECT_EQ(parse({"--"}).unknown_option, "--");
   // A lone dash and a path are words, not options.
-  EXPECT_EQ(parse({"-", "/tmp"}).words, (std::vector<std::string>{"-", "/tmp"}));
+  EXPECT_EQ(parse({"-", "/ui"}).words, (std::vector<std::string>{"-", "/ui"}));
 }
 
 TEST(IsSelected, MatchesAnyWordAnywhereInTheName) {
@@ -58,6 +58,10 @@ TEST(ShownArgument, EscapesWhatATerminalWouldMisreadAndShortens) {
       {"NonAsciiKept", "d\u00E9faut \u4E2D\U0001F600", "d\u00E9faut \u4E2D\U0001F600"},
       {"IllFormedBytes", "\xFF\xC3(\xE2\x82", "\\xFF\\xC3(\\xE2\\x82"},
       {"ControlCharacters", "a\tb\n\x1B[0m\x7F", "a\\x09b\\x0A\\x1B[0m\\x7F"},
+      {"C1ControlCharacters",
+       "a\xC2\x9B"
+       "31m\xC2\x85\u00A0",
+       "a\\xC2\\x9B31m\\xC2\\x85\u00A0"},
       {"ExactlyTheLimit", std::string(60, 'x'), std::string(60, 'x')},
       {"OneBeyondTheLimit", std::string(61, 'x'), std::string(60, 'x') + "..."},
       {"LongMultiByteCutBetweenCharacters", repeat("\u00E9", 1000), repeat("\u00E9", 60) + "..."},

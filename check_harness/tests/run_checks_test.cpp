@@ -33,7 +33,9 @@ TEST_P(DescriptorTest, IsReportedAsItAsks) {
   EXPECT_EQ(result.exit_code, o.status == FAILED ? 1 : 0) << result.out;
   EXPECT_NE(result.out.find(o.status + " sample_checks." + o.check + " ("), std::string::npos)
       << result.out;
-  EXPECT_NE(result.out.find(o.shows), std::string::npos) << result.out;
+  if (!o.shows.empty()) {
+    EXPECT_NE(result.out.find(o.shows), std::string::npos) << result.out;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

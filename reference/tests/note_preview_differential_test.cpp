@@ -2,6 +2,7 @@
 // generator, so a failure reproduces exactly; the failing body is printed escaped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -18,6 +19,9 @@
 namespace app {
 namespace {
 
+// The width of the view model's vector blocks, which the generated runs straddle.
+constexpr std::size_t ASCII_BLOCK_BYTES = 16;
+
 // Every White_Space character, one encoding each.
 constexpr std::array<std::string_view, 25> WHITE_SPACE{
     "\t",     "\n",     "\v",     "\f",     "\r",     " ",      "\u0085", "\u00A0", "\u1680",
@@ -28,13 +32,14 @@ constexpr std::array<std::string_view, 25> WHITE_SPACE{
 // Characters that are not White_Space, many of them one bit or one code point away from one:
 // controls beside the ASCII whitespace, zero-width characters, neighbours of the multi-byte
 // whitespace, combining marks, and characters of every encoded length.
-constexpr std::array<std::string_view, 27> WORD_CHARS{
-    "a",          "Z",          "!",      "~",      std::string_view{"\0", 1},
-    "\x08",       "\x0E",       "\x1F",   "\x7F",   "\u0084",
-    "\u0086",     "\u00A1",     "\u00E9", "\u0301", "\u1681",
-    "\u200B",     "\u200C",     "\u200D", "\u2027", "\u2030",
-    "\u205E",     "\u2060",     "\u3001", "\u4E2D", "\uFEFF",
-    "\U0001F600", "\U0010FFFF",
+constexpr std::array<std::string_view, 34> WORD_CHARS{
+    "a",      "Z",      "!",          "~",          std::string_view{"\0", 1},
+    "\x08",   "\x0E",   "\x1F",       "\x7F",       "\u0080",
+    "\u0084", "\u0086", "\u00A1",     "\u00E9",     "\u0301",
+    "\u0660", "\u1681", "\u1A80",     "\u200B",     "\u200C",
+    "\u200D", "\u2027", "\u202A",     "\u202E",     "\u2030",
+    "\u205E", "\u2060", "\u2080",     "\u3001",     "\u3100",
+    "\u4E2D", "\uFEFF", "\U0001F600", "\U0010FFFF",
 };
 
 // Ill-formed bytes: truncated and damaged forms of whitespace, a lead byte before a space, overlong
@@ -221,8 +226,58 @@ TEST(NotePreviewDifferential, AsciiWhitespaceRunsOfEveryLength) {
   }
 }
 
+// Long runs that mix every kind of whitespace, so that each kind meets every other across block
+// boundaries, ended by a character that looks like whitespace, an ill-formed sequence or a
+// word, at every offset of a block.
+TEST(NotePreviewDifferential, LongMixedWhitespaceRuns) {
+  Generator generate{0x5eed'0005};
+  for (int round = 0; round < 3'000 && !testing::Test::HasFailure(); ++round) {
+    std::string run;
+    const std::size_t chars = 20 + generate.below(400);
+    for (std::size_t i = 0; i < chars; ++i) {
+      run += generate.pick(WHITE_SPACE);
+    }
+    const std::string_view end =
+        generate.below(2) == 0 ? generate.pick(WORD_CHARS) : generate.pick(ILL_FORMED);
+    const std::string lead(generate.below(16), 'w');
+    expect_same_as_reference(joined({lead, run, end, generate.word(30)}));
+    expect_same_as_reference(joined({lead, run}));
+  }
+}
+
+// Every multi-byte whitespace encoding with one bit flipped: other characters, or ill-formed
+// bytes, that differ from whitespace in a single place. Each stands inside and at the end of
+// mixed whitespace runs, at every offset of a block.
+TEST(NotePreviewDifferential, OneBitFromWhitespaceIsNotWhitespace) {
+  std::vector<std::string> near_misses;
+  for (const std::string_view white : WHITE_SPACE) {
+    for (std::size_t byte = 0; white.size() > 1 && byte < white.size(); ++byte) {
+      for (int bit = 0; bit < 8; ++bit) {
+        std::string flipped{white};
+        flipped[byte] = static_cast<char>(flipped[byte] ^ (1 << bit));
+        if (std::find(WHITE_SPACE.begin(), WHITE_SPACE.end(), flipped) == WHITE_SPACE.end()) {
+          near_misses.push_back(flipped);
+        }
+      }
+    }
+  }
+  Generator generate{0x5eed'0006};
+  for (const std::string& near_miss : near_misses) {
+    for (std::size_t offset = 0; offset < ASCII_BLOCK_BYTES; ++offset) {
+      const std::string before = generate.white_space_run(20 + generate.below(30));
+      const std::string after = generate.white_space_run(generate.below(30));
+      expect_same_as_reference(joined({std::string(offset, 'w'), before, near_miss, after, "x"}));
+      expect_same_as_reference(joined({std::string(offset, 'w'), before, near_miss}));
+    }
+    if (testing::Test::HasFailure()) {
+      return;
+    }
+  }
+}
+
 // flatten_whitespace() reads a view: views starting at every offset of a buffer reach the
-// vector loops at every alignment of the underlying storage.
+// vector loops at every alignment of the underlying storage, and views ending at every offset
+// end them there, with the bytes beyond the view completing characters the view cuts short.
 TEST(NotePreviewDifferential, FlattenViewsAtEveryOffset) {
   Generator generate{0x5eed'0004};
   const std::string text = joined({generate.white_space_run(300), generate.word(40),
@@ -230,6 +285,15 @@ TEST(NotePreviewDifferential, FlattenViewsAtEveryOffset) {
   for (std::size_t offset = 0; offset < 80; ++offset) {
     const std::string_view view = std::string_view{text}.substr(offset);
     ASSERT_EQ(flatten_whitespace(view), reference::flatten_whitespace(view)) << offset;
+  }
+  std::string mixed;
+  for (int i = 0; i < 40; ++i) {
+    mixed += generate.pick(WHITE_SPACE);
+  }
+  mixed += "x";
+  for (std::size_t size = 0; size <= mixed.size(); ++size) {
+    const std::string_view view = std::string_view{mixed}.substr(0, size);
+    ASSERT_EQ(flatten_whitespace(view), reference::flatten_whitespace(view)) << size;
   }
 }
 

@@ -46,6 +46,19 @@ inline constexpr std::size_t ASCII_BLOCK_SIZE = 16;
          text[pos + 2] == IDEOGRAPHIC_SPACE_UTF8[2];
 }
 
+// may_start_white_space()
+//
+// Returns whether the byte at `pos` could begin a White_Space character: ASCII whitespace or the
+// lead byte of a multi-byte one. False at the end of `text` (requires `pos <= text.size()`).
+[[nodiscard]] constexpr bool may_start_white_space(std::string_view text,
+                                                   std::size_t pos) noexcept {
+  if (pos == text.size()) {
+    return false;
+  }
+  const auto byte = static_cast<unsigned char>(text[pos]);
+  return is_ascii_white_space(byte) || byte == 0xC2 || (byte >= 0xE1 && byte <= 0xE3);
+}
+
 #ifdef DASHBOARD_WHITE_SPACE_SCAN_SSE2
 
 namespace sse2 {
@@ -214,6 +227,87 @@ namespace avx2 {
     pos += IDEOGRAPHIC_SPACE_UTF8.size();
   }
   return pos;
+}
+
+#ifdef DASHBOARD_WHITE_SPACE_SCAN_SSE2
+
+namespace sse2 {
+
+// Which lanes of a block whitespace characters cover.
+struct WhiteSpaceCover {
+  unsigned lanes;    // One bit per lane of the block, as lane_bits() gives them.
+  unsigned carried;  // Lanes of the next block covered by characters that start in this one.
+};
+
+[[nodiscard]] inline __m128i equal(__m128i bytes, unsigned char byte) noexcept {
+  return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(byte)));
+}
+
+// The lanes covered by whitespace characters that start in the block at `block`, assuming a
+// character starts at its first byte; reads two bytes beyond the block, where a character
+// starting in its last lane ends.
+[[nodiscard]] inline WhiteSpaceCover white_space_cover(const char* block) noexcept {
+  const __m128i first = load(block);
+  const __m128i second = load(block + 1);
+  const __m128i third = load(block + 2);
+  // U+0085 and U+00A0.
+  const __m128i two_byte =
+      _mm_and_si128(equal(first, 0xC2), _mm_or_si128(equal(second, 0x85), equal(second, 0xA0)));
+  // U+1680.
+  const __m128i ogham =
+      _mm_and_si128(equal(first, 0xE1), _mm_and_si128(equal(second, 0x9A), equal(third, 0x80)));
+  // U+2000..U+200A, U+2028, U+2029, U+202F and U+205F.
+  const __m128i up_to_0a =
+      _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(third, _mm_set1_epi8(static_cast<char>(0x80))),
+                                   _mm_set1_epi8(0x0A)),
+                     _mm_setzero_si128());
+  const __m128i general_80 = _mm_and_si128(
+      equal(second, 0x80), _mm_or_si128(_mm_or_si128(up_to_0a, equal(third, 0xA8)),
+                                        _mm_or_si128(equal(third, 0xA9), equal(third, 0xAF))));
+  const __m128i general_81 = _mm_and_si128(equal(second, 0x81), equal(third, 0x9F));
+  const __m128i general = _mm_and_si128(equal(first, 0xE2), _mm_or_si128(general_80, general_81));
+  // U+3000.
+  const __m128i ideographic =
+      _mm_and_si128(equal(first, 0xE3), _mm_and_si128(equal(second, 0x80), equal(third, 0x80)));
+
+  const unsigned two = lane_bits(two_byte);
+  const unsigned three = lane_bits(_mm_or_si128(ogham, _mm_or_si128(general, ideographic)));
+  const unsigned covered = lane_bits(ascii_white_space_lanes(first)) | two | (two << 1) | three |
+                           (three << 1) | (three << 2);
+  return {covered & ALL_LANES, covered >> ASCII_BLOCK_SIZE};
+}
+
+}  // namespace sse2
+
+#endif
+
+// skip_mixed_white_space()
+//
+// Returns a position at or after `pos` (which must start a character) such that the bytes
+// between are whole White_Space characters of any kind, mixed freely; text.size() at most. It
+// goes a block at a time, stops at the first character that is not whitespace and leaves the
+// last bytes of the text, and everything in the scalar build, to the caller.
+[[nodiscard]] inline std::size_t skip_mixed_white_space(std::string_view text,
+                                                        std::size_t pos) noexcept {
+#ifdef DASHBOARD_WHITE_SPACE_SCAN_SSE2
+  constexpr std::size_t LOOKAHEAD = 2;
+  unsigned carried = 0;
+  while (text.size() - pos >= ASCII_BLOCK_SIZE + LOOKAHEAD) {
+    const sse2::WhiteSpaceCover cover = sse2::white_space_cover(text.data() + pos);
+    const unsigned covered = cover.lanes | carried;
+    if (covered != sse2::ALL_LANES) {
+      // Everything before the first uncovered lane is whole characters, so it starts one.
+      return pos + static_cast<std::size_t>(std::countr_one(covered));
+    }
+    carried = cover.carried;
+    pos += ASCII_BLOCK_SIZE;
+  }
+  // The carried lanes end a character begun in the last block.
+  return pos + static_cast<std::size_t>(std::countr_one(carried));
+#else
+  static_cast<void>(text);
+  return pos;
+#endif
 }
 
 // flatten_ascii_block()

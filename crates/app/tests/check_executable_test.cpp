@@ -230,8 +230,14 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{"MistypedGoogleTestFlag",
                      {"--gtest_fliter=*"},
                      2,
-                     "unknown option '--gtest_fliter=*'; run 'dashboard_layout_tests --help' to "
+                     "unknown flag or invalid value '--gtest_fliter=*'; run "
+                     "'dashboard_layout_tests --help' to "
                      "see the options"},
+        RejectedCase{"GoogleTestFlagWithInvalidValue",
+                     {"--gtest_repeat=abc"},
+                     2,
+                     "unknown flag or invalid value '--gtest_repeat=abc'; run "
+                     "'dashboard_layout_tests --help' to see the options"},
         RejectedCase{"UnknownShortOption",
                      {"defaults", "-x"},
                      2,
@@ -244,7 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{"FilterMatchingNoCheck",
                      {"--gtest_filter=no_such_check"},
                      1,
-                     "the filter matches no check; run 'dashboard_layout_tests "
+                     "the filter matches no check (it matches 'dashboard_layout_tests.CHECK' "
+                     "names: try '*.PATTERN'); run 'dashboard_layout_tests "
                      "--gtest_list_tests' to see the checks",
                      true}),
     [](const auto& info) { return info.param.name; });
@@ -281,16 +288,24 @@ TEST_F(ScratchPackage, ReportsPointAtTheCheckNames) {
   }
   std::ifstream report_file{report};
   const std::string xml{std::istreambuf_iterator<char>{report_file}, {}};
-  const std::regex testcase{R"re(<testcase name="([a-z_]+)" file="([^"]+)" line="(\d+)")re"};
+  // Each testcase element, up to the span of the name among its properties.
+  const std::regex testcase{R"re(<testcase name="([a-z_]+)" file="([^"]+)" line="(\d+)"[^]*?)re"
+                            R"re(<property name="name_span" value="(\d+):(\d+)-(\d+):(\d+)"/>)re"};
   std::set<std::string> located;
   for (auto it = std::sregex_iterator(xml.begin(), xml.end(), testcase);
        it != std::sregex_iterator(); ++it) {
     const std::string name = (*it)[1];
     const std::size_t line = std::stoul((*it)[3]);
+    const std::size_t start_col = std::stoul((*it)[5]);
     EXPECT_EQ((*it)[2], "crates/app/tests/dashboard_layout_tests.cpp");
+    EXPECT_EQ((*it)[4], (*it)[3]) << name;
+    EXPECT_EQ((*it)[6], (*it)[3]) << name;
+    EXPECT_EQ(std::stoul((*it)[7]), start_col + name.size()) << name;
     ASSERT_GE(line, 1U);
     ASSERT_LE(line, source_lines.size());
-    EXPECT_EQ(source_lines[line - 1].find(name + "()"), 5U) << name << " at line " << line;
+    ASSERT_GE(start_col, 1U);
+    EXPECT_EQ(source_lines[line - 1].find(name + "()"), start_col - 1)
+        << name << " at " << line << ":" << start_col;
     located.insert(name);
   }
   EXPECT_EQ(located, ALL_CHECKS);

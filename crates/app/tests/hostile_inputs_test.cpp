@@ -212,6 +212,9 @@ TEST_P(HostileArgumentTest, EndsAtOnceWithOneLine) {
 
 const std::string HUNDRED_KB(100'000, 'x');
 const std::string SEE_THE_OPTIONS = "; run 'dashboard_layout_tests --help' to see the options";
+const std::string FILTER_MATCHES_NOTHING =
+    "the filter matches no check (it matches 'dashboard_layout_tests.CHECK' names: try "
+    "'*.PATTERN')";
 const std::string SEE_THE_CHECKS =
     "; run 'dashboard_layout_tests --gtest_list_tests' to see the checks";
 
@@ -243,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"HundredKilobyteFilter",
                      {"--gtest_filter=" + HUNDRED_KB},
                      1,
-                     "the filter matches no check" + SEE_THE_CHECKS},
+                     FILTER_MATCHES_NOTHING + SEE_THE_CHECKS},
         ArgumentCase{"HundredKilobyteFilterOfWildcards",
                      {"--gtest_filter=" + std::string(100'000, '*')},
                      0,
@@ -259,10 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--colour\x1B[31m\n"},
                      2,
                      "unknown option '--colour\\x1B[31m\\x0A'" + SEE_THE_OPTIONS},
-        ArgumentCase{"FilterNotUtf8",
-                     {"--gtest_filter=\xFF*"},
-                     1,
-                     "the filter matches no check" + SEE_THE_CHECKS},
+        ArgumentCase{
+            "FilterNotUtf8", {"--gtest_filter=\xFF*"}, 1, FILTER_MATCHES_NOTHING + SEE_THE_CHECKS},
         ArgumentCase{"WordOfValidNonAscii",
                      {"d\u00E9faut"},
                      1,
