@@ -17,8 +17,10 @@ constexpr std::array REFRESH_STATES{RefreshState::Idle, RefreshState::Refreshing
 constexpr std::array SELECTION_STATES{SelectionState::Hovered, SelectionState::Selected,
                                       SelectionState::None};
 
+// `text` in double quotes, with JSON's escapes for quotes, backslashes and control characters:
+// the file's own strings may hold line breaks, and an error must stay one line.
 [[nodiscard]] std::string in_quotes(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  return Json(std::string(text)).dump();
 }
 
 // The JSON type name a user sees in an error: "a string", "an array", "null", ...
@@ -159,6 +161,9 @@ CardsFile parse_cards_file(std::string_view json_text) {
     document = Json::parse(json_text);
   } catch (const Json::parse_error& error) {
     throw CardsFileError("not valid JSON: " + without_exception_tag(error.what()));
+  } catch (const Json::out_of_range& error) {
+    // A number too large for a double, such as 1e400, is valid JSON that cannot be read.
+    throw CardsFileError("a number is too large to read: " + without_exception_tag(error.what()));
   }
   if (!document.is_object()) {
     throw CardsFileError(R"(the top level must be an object with a "cards" list, not )" +

@@ -111,7 +111,12 @@ INSTANTIATE_TEST_SUITE_P(
             R"(cards[0].selection: "hovered" is not a selection state; use one of Hovered, Selected, None)"},
         BadFile{
             "UnknownRefreshState", R"({"refresh_state": "Busy", "cards": []})",
-            R"(refresh_state: "Busy" is not a refresh state; use one of Idle, Refreshing, Error)"}),
+            R"(refresh_state: "Busy" is not a refresh state; use one of Idle, Refreshing, Error)"},
+        BadFile{"NumberBeyondDouble", R"({"cards": [], "count": 1e400})",
+                "a number is too large to read: number overflow parsing '1e400'"},
+        BadFile{"LineBreakInAName", R"({"refresh_state": "Idle\nError", "cards": []})",
+                R"(refresh_state: "Idle\nError" is not a refresh state; use one of Idle, )"
+                "Refreshing, Error"}),
     [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
 
 // --- The state a card shows ---------------------------------------------------------------------
