@@ -98,10 +98,11 @@ class Generator {
     return pieces[below(N)];
   }
 
-  // A word of `chars` characters, mostly ASCII letters so that runs are long enough to matter.
-  std::string word(std::size_t chars) {
+  // A word of `pieces` characters or ill-formed sequences (an ill-formed piece may count as
+  // more than one character), mostly ASCII letters so that runs are long enough to matter.
+  std::string word(std::size_t pieces) {
     std::string text;
-    for (std::size_t i = 0; i < chars; ++i) {
+    for (std::size_t i = 0; i < pieces; ++i) {
       const std::size_t kind = below(10);
       text += kind < 6   ? std::string_view{"abcdefghij"}.substr(below(10), 1)
               : kind < 9 ? pick(WORD_CHARS)
