@@ -135,7 +135,7 @@ std::string quoted_words(const std::vector<std::string>& words) {
     if (i > 0) {
       text += i + 1 == words.size() ? " or " : ", ";
     }
-    text += "'" + detail::shown_argument(words[i]) + "'";
+    text.append("'").append(detail::shown_argument(words[i])).append("'");
   }
   return text;
 }
