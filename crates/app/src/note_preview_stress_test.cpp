@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dashboard_view_model.hpp"
+#include "note_preview_reference.hpp"
 
 namespace app {
 namespace {
@@ -31,6 +32,8 @@ std::vector<std::vector<NoteEntry>> shared_cards() {
         "preserving a readable preview for rapid dashboard scanning"}},
       {{"", std::string(76, 'a') + "\xF0\x9F\x98" + std::string(10, 'b')}},
       {{"", "\U0001F600 \u00E9\u0301 \xC0\xAF"}, {"", "later"}},
+      // Long enough for the whitespace scan's widest path, whose processor check runs once.
+      {{"", std::string(1000, ' ') + "word" + std::string(1000, '\n')}},
   };
 }
 
@@ -39,7 +42,8 @@ TEST(NotePreviewStress, SixteenThreadsOnSharedNotesSeeTheSingleThreadedResults) 
   std::vector<NotePreview> expected;
   expected.reserve(cards.size());
   for (const auto& card : cards) {
-    expected.push_back(note_preview(card));
+    // From the reference, so that the view model's first call happens on the threads.
+    expected.push_back(reference::note_preview(card));
   }
 
   std::array<std::size_t, THREADS> mismatches{};
