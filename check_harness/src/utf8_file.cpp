@@ -83,7 +83,8 @@ Utf8File read_utf8_file(const char* path) {
   // O_NONBLOCK lets a FIFO swapped in without a writer open at once, so it can be refused below.
   const FileDescriptor file{open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
   if (file.get() < 0) {
-    return {{}, open_error(path, errno)};
+    const int error = errno;
+    return {{}, open_error(path, error), error == ENOENT};
   }
   if (fstat(file.get(), &status) != 0) {
     return {{}, "cannot inspect " + quoted(path) + ": " + std::strerror(errno)};

@@ -13,7 +13,8 @@ inline constexpr std::size_t MAX_TEXT_FILE_BYTES = std::size_t{64} << 20;
 // The outcome of read_utf8_file(): the text, or why there is none.
 struct Utf8File {
   std::string text;
-  std::string error;  // Empty exactly when `text` holds the whole file.
+  std::string error;       // Empty exactly when `text` holds the whole file.
+  bool not_found = false;  // Nothing exists at the path, so the caller may say where to look.
 };
 
 // read_utf8_file()

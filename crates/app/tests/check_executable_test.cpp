@@ -81,7 +81,10 @@ TEST_F(ScratchPackage, OnlyTheLayoutCheckFailsWithoutTheLayoutFile) {
   EXPECT_NE(result.out.find("dashboard.slint: cannot open \"ui/dashboard.slint\""),
             std::string::npos)
       << result.out;
-  EXPECT_NE(result.out.find("No such file or directory"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(
+                ": No such file or directory; run the checks from the package root, crates/app\n"),
+            std::string::npos)
+      << result.out;
 }
 
 struct LayoutCase {

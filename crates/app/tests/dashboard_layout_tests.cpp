@@ -19,7 +19,8 @@ namespace {
 void dashboard_layout_grid_baseline_defines_three_column_shell() {
   const check_harness::Utf8File layout = check_harness::read_utf8_file("ui/dashboard.slint");
   if (!layout.error.empty()) {
-    FAIL_CHECK("dashboard.slint: " + layout.error);
+    FAIL_CHECK("dashboard.slint: " + layout.error +
+               (layout.not_found ? "; run the checks from the package root, crates/app" : ""));
   }
   const std::string_view slint = layout.text;
   ASSERT_HOLDS(slint.find("for card-data") != slint.npos, R"(slint.contains("for card-data"))");
