@@ -1,9 +1,9 @@
 #include "command_line.hpp"
 
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <cstdint>
+
+#include "check_harness/utf8_validation.hpp"
 
 namespace check_harness::detail {
 namespace {
@@ -44,29 +44,23 @@ bool is_selected(const Selection& selection, std::string_view name) {
 }
 
 std::string shown_argument(std::string_view arg) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(arg.data());
   std::string shown;
   std::size_t chars = 0;
-  std::size_t pos = 0;
-  while (pos < arg.size()) {
+  for (std::size_t pos = 0; pos < arg.size(); ++chars) {
     if (chars == MAX_SHOWN_ARGUMENT_CHARS) {
       return shown + "...";
     }
-    // A four-byte window keeps ICU's 32-bit offsets exact for arguments of any size.
-    const auto window = static_cast<std::int32_t>(std::min<std::size_t>(arg.size() - pos, 4));
-    std::int32_t consumed = 0;
-    UChar32 code_point = 0;
-    U8_NEXT(bytes + pos, consumed, window, code_point);
+    const Utf8Step step = utf8_step_at(arg, pos);
+    const std::string_view piece = arg.substr(pos, step.size);
     // Ill-formed bytes (negative), C0 controls, DEL and C1 controls, which terminals obey.
-    if (code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F)) {
-      for (std::int32_t i = 0; i < consumed; ++i) {
-        append_escaped_byte(shown, bytes[pos + static_cast<std::size_t>(i)]);
+    if (step.code_point < 0x20 || (step.code_point >= 0x7F && step.code_point <= 0x9F)) {
+      for (const char byte : piece) {
+        append_escaped_byte(shown, static_cast<std::uint8_t>(byte));
       }
     } else {
-      shown.append(arg.substr(pos, static_cast<std::size_t>(consumed)));
+      shown.append(piece);
     }
-    pos += static_cast<std::size_t>(consumed);
-    ++chars;
+    pos += step.size;
   }
   return shown;
 }
