@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "process_runner.hpp"
+#include "scratch_package.hpp"
 
 namespace {
 
@@ -43,27 +44,7 @@ std::set<std::string> checks_reported(const std::string& report, const std::stri
   return names;
 }
 
-// A scratch package root, removed when the test ends.
-class ScratchPackage : public testing::Test {
- protected:
-  void SetUp() override {
-    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() /
-            ("dashboard_checks_" + std::to_string(getpid()) + "_" + test->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "ui");
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  void write_layout(const std::string& content) const {
-    std::ofstream{layout_path(), std::ios::binary} << content;
-  }
-  [[nodiscard]] fs::path layout_path() const { return root_ / "ui" / "dashboard.slint"; }
-  [[nodiscard]] const fs::path& root() const { return root_; }
-
- private:
-  fs::path root_;
-};
+using test_support::ScratchPackage;
 
 TEST(CheckExecutable, AllFivePassFromThePackageRoot) {
   const ProcessResult result = run_checks(PACKAGE_ROOT);

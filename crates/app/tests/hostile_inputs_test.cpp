@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "process_runner.hpp"
+#include "scratch_package.hpp"
 
 namespace {
 
@@ -55,28 +56,7 @@ ProcessOptions bounded(const fs::path& working_directory) {
   return options;
 }
 
-// A scratch package root, removed when the test ends; anyone may enter it.
-class ScratchPackage : public testing::Test {
- protected:
-  void SetUp() override {
-    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() /
-            ("dashboard_hostile_" + std::to_string(getpid()) + "_" + test->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "ui");
-    for (const fs::path& dir : {root_, root_ / "ui"}) {
-      fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec);
-    }
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  [[nodiscard]] fs::path layout_path() const { return root_ / "ui" / "dashboard.slint"; }
-  [[nodiscard]] const fs::path& root() const { return root_; }
-
- private:
-  fs::path root_;
-};
+using test_support::ScratchPackage;
 
 void write_file(const fs::path& path, const std::string& content) {
   std::ofstream{path, std::ios::binary} << content;
