@@ -3,6 +3,13 @@
 
 namespace app::detail {
 
+// is_ascii_white_space()
+//
+// Returns whether `byte` is one of the ASCII White_Space characters: U+0009..U+000D and U+0020.
+[[nodiscard]] constexpr bool is_ascii_white_space(unsigned char byte) noexcept {
+  return byte == ' ' || (byte >= '\t' && byte <= '\r');
+}
+
 // is_white_space()
 //
 // Returns whether `c` has the Unicode White_Space property: U+0009..U+000D, U+0020, U+0085,
@@ -10,7 +17,7 @@ namespace app::detail {
 // characters such as U+200B are not White_Space.
 [[nodiscard]] constexpr bool is_white_space(char32_t c) noexcept {
   if (c <= U' ') {
-    return c == U' ' || (c >= U'\t' && c <= U'\r');
+    return is_ascii_white_space(static_cast<unsigned char>(c));
   }
   switch (c) {
     case U'\u0085':

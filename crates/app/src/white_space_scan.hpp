@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "white_space.hpp"
+
 #if defined(__SSE2__) && !defined(DASHBOARD_FORCE_SCALAR)
 #define DASHBOARD_WHITE_SPACE_SCAN_SSE2 1
 #include <emmintrin.h>
@@ -27,13 +29,6 @@ inline constexpr std::string_view IDEOGRAPHIC_SPACE_UTF8 = "\xE3\x80\x80";
 
 // The bytes flatten_ascii_block() reads and writes at a time.
 inline constexpr std::size_t ASCII_BLOCK_SIZE = 16;
-
-// is_ascii_white_space()
-//
-// Returns whether `byte` is one of the ASCII White_Space characters: U+0009..U+000D and U+0020.
-[[nodiscard]] constexpr bool is_ascii_white_space(unsigned char byte) noexcept {
-  return byte == ' ' || (byte >= '\t' && byte <= '\r');
-}
 
 // starts_ideographic_space()
 //
@@ -83,6 +78,11 @@ namespace sse2 {
 }
 
 constexpr unsigned ALL_LANES = 0xFFFF;
+
+// The number of ASCII whitespace bytes that the 16 bytes at `bytes` start with, 16 when all are.
+[[nodiscard]] inline std::size_t ascii_white_space_prefix(const char* bytes) noexcept {
+  return static_cast<std::size_t>(std::countr_one(lane_bits(ascii_white_space_lanes(load(bytes)))));
+}
 
 }  // namespace sse2
 
@@ -153,10 +153,9 @@ namespace avx2 {
 #endif
   // The first block alone: short runs end there, before the wider steps start.
   if (text.size() - pos >= ASCII_BLOCK_SIZE) {
-    const unsigned white =
-        sse2::lane_bits(sse2::ascii_white_space_lanes(sse2::load(text.data() + pos)));
-    if (white != sse2::ALL_LANES) {
-      return pos + static_cast<std::size_t>(std::countr_one(white));
+    const std::size_t white = sse2::ascii_white_space_prefix(text.data() + pos);
+    if (white != ASCII_BLOCK_SIZE) {
+      return pos + white;
     }
     pos += ASCII_BLOCK_SIZE;
   }
@@ -178,10 +177,9 @@ namespace avx2 {
     pos += STEP;
   }
   while (text.size() - pos >= ASCII_BLOCK_SIZE) {
-    const unsigned white =
-        sse2::lane_bits(sse2::ascii_white_space_lanes(sse2::load(text.data() + pos)));
-    if (white != sse2::ALL_LANES) {
-      return pos + static_cast<std::size_t>(std::countr_one(white));
+    const std::size_t white = sse2::ascii_white_space_prefix(text.data() + pos);
+    if (white != ASCII_BLOCK_SIZE) {
+      return pos + white;
     }
     pos += ASCII_BLOCK_SIZE;
   }

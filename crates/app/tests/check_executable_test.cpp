@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "check_report.hpp"
 #include "process_runner.hpp"
 #include "scratch_package.hpp"
 
@@ -33,16 +34,7 @@ ProcessResult run_checks(const fs::path& working_directory, std::vector<std::str
   return run_process(args, {.working_directory = working_directory});
 }
 
-// The names of the checks the report shows with `status` ("RUN", "OK" or "FAILED").
-std::set<std::string> checks_reported(const std::string& report, const std::string& status) {
-  const std::regex line{"\\[ +" + status + " +\\] dashboard_layout_tests\\.([a-z_]+)( \\(|\\n)"};
-  std::set<std::string> names;
-  for (auto it = std::sregex_iterator(report.begin(), report.end(), line);
-       it != std::sregex_iterator(); ++it) {
-    names.insert((*it)[1]);
-  }
-  return names;
-}
+using test_support::checks_reported;
 
 using test_support::ScratchPackage;
 

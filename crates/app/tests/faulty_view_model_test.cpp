@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
 
+#include "check_report.hpp"
 #include "process_runner.hpp"
 
 namespace {
@@ -14,15 +14,7 @@ namespace {
 using test_support::ProcessResult;
 using test_support::run_process;
 
-std::set<std::string> failed_checks(const std::string& report) {
-  const std::regex line{R"(\[  FAILED  \] dashboard_layout_tests\.([a-z_]+) \()"};
-  std::set<std::string> names;
-  for (auto it = std::sregex_iterator(report.begin(), report.end(), line);
-       it != std::sregex_iterator(); ++it) {
-    names.insert((*it)[1]);
-  }
-  return names;
-}
+using test_support::checks_reported;
 
 std::size_t occurrences(const std::string& text, const std::string& piece) {
   std::size_t count = 0;
@@ -47,7 +39,7 @@ TEST_P(FaultyViewModelTest, FailsTheChecksThatGuardTheFault) {
   const FaultCase& c = GetParam();
   const ProcessResult result = run_process({c.executable}, {.working_directory = PACKAGE_ROOT});
   EXPECT_EQ(result.exit_code, 1) << result.out;
-  EXPECT_EQ(failed_checks(result.out), c.failed) << result.out;
+  EXPECT_EQ(checks_reported(result.out, "FAILED"), c.failed) << result.out;
   EXPECT_EQ(occurrences(result.out, c.failure), c.failed.size()) << result.out;
 }
 
