@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "whitespace_flattener.hpp"
+#include "detail/white_space_flattener.hpp"
 
 namespace app {
 namespace {

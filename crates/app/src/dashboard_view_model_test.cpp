@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "white_space.hpp"
+#include "detail/white_space.hpp"
 
 namespace app {
 namespace {
