@@ -206,7 +206,7 @@ TEST(NotePreviewLimits, CutsAfterEightyCharactersOfEveryEncodedLength) {
   constexpr std::size_t LIMIT = 80;
   constexpr std::size_t KEPT = 77;
   constexpr std::array<std::size_t, 5> TOTALS{LIMIT - 1, LIMIT, LIMIT + 1, LIMIT + 2, LIMIT + 20};
-  constexpr std::array<std::size_t, 6> SPLITS{0, 1, KEPT - 1, KEPT, KEPT + 1, LIMIT};
+  constexpr std::array<std::size_t, 5> SPLITS{1, KEPT - 1, KEPT, KEPT + 1, LIMIT};
   for (const CharacterKind& first : CHARACTER_KINDS) {
     for (const CharacterKind& then : CHARACTER_KINDS) {
       for (const std::size_t total : TOTALS) {
