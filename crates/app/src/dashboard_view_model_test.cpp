@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <sstream>
@@ -182,6 +183,56 @@ INSTANTIATE_TEST_SUITE_P(
               "  " + std::string(40, 'a') + "\n\n\n" + std::string(40, 'b') + "  ",
               std::string(40, 'a') + " " + std::string(36, 'b') + "...")),
     [](const auto& info) { return info.param.name; });
+
+// The 80-character limit and the 77-character cut, at, one below and one above each, in
+// characters of every encoded length: `split` characters of one kind followed by characters of
+// another, so that the cut falls right after, right before and between multi-byte characters.
+// The longest texts put blocks of ASCII after 80 four-byte characters, the most the preview can
+// hold before it knows the text is too long.
+struct CharacterKind {
+  std::string_view name;
+  std::string_view leading;
+  std::string_view trailing;
+};
+
+constexpr std::array<CharacterKind, 4> CHARACTER_KINDS{{
+    {"ascii", "a", "b"},
+    {"two-byte", "\u00E9", "\u00FC"},
+    {"three-byte", "\u4E2D", "\u6587"},
+    {"four-byte", "\U0001F600", "\U0001F680"},
+}};
+
+TEST(NotePreviewLimits, CutsAfterEightyCharactersOfEveryEncodedLength) {
+  constexpr std::size_t LIMIT = 80;
+  constexpr std::size_t KEPT = 77;
+  constexpr std::array<std::size_t, 5> TOTALS{LIMIT - 1, LIMIT, LIMIT + 1, LIMIT + 2, LIMIT + 20};
+  constexpr std::array<std::size_t, 5> SPLITS{1, KEPT - 1, KEPT, KEPT + 1, LIMIT};
+  for (const CharacterKind& first : CHARACTER_KINDS) {
+    for (const CharacterKind& then : CHARACTER_KINDS) {
+      for (const std::size_t total : TOTALS) {
+        for (const std::size_t split : SPLITS) {
+          if (split > total) {
+            continue;
+          }
+          SCOPED_TRACE(testing::Message() << split << " " << first.name << " then " << total - split
+                                          << " " << then.name << " characters");
+          const std::string body =
+              repeat(first.leading, split) + repeat(then.trailing, total - split);
+          const std::size_t kept_first = std::min(split, KEPT);
+          const std::string expected = total <= LIMIT
+                                           ? body
+                                           : repeat(first.leading, kept_first) +
+                                                 repeat(then.trailing, KEPT - kept_first) + "...";
+          const NotePreview result = note_preview(note(body));
+          EXPECT_EQ(result.preview, expected);
+          EXPECT_EQ(result.state, CardState::Ready);
+          EXPECT_EQ(char_count(body), total);
+          EXPECT_EQ(flatten_whitespace(body), body);
+        }
+      }
+    }
+  }
+}
 
 // Each maximal ill-formed subsequence becomes one U+FFFD and counts as one character.
 INSTANTIATE_TEST_SUITE_P(
