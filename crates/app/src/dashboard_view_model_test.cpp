@@ -90,6 +90,22 @@ TEST(StateEnumerations, VariantsHaveTheirValuesNamesAndEquality) {
   expect_variants(SELECTION_STATES, EXPECTED_SELECTION_STATES);
 }
 
+// A variant added to an enumeration needs a display name (the switch over it warns without
+// one), and then fails here until the enumeration's list of variants has it too.
+template <typename State, std::size_t N>
+void expect_names_only_for(const std::array<State, N>& listed, std::string_view unnamed) {
+  for (unsigned value = 0; value <= 0xFFU; ++value) {
+    const bool named = display_name(static_cast<State>(value)) != unnamed;
+    EXPECT_EQ(named, value < listed.size()) << "the value " << value;
+  }
+}
+
+TEST(StateEnumerations, EveryNamedVariantIsListed) {
+  expect_names_only_for(CARD_STATES, "CardState(invalid)");
+  expect_names_only_for(REFRESH_STATES, "RefreshState(invalid)");
+  expect_names_only_for(SELECTION_STATES, "SelectionState(invalid)");
+}
+
 TEST(StateEnumerations, DefaultsAreIdleAndNoneNotTheZeroValue) {
   EXPECT_EQ(DEFAULT_REFRESH_STATE, RefreshState::Idle);
   EXPECT_EQ(DEFAULT_SELECTION_STATE, SelectionState::None);
