@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "texts.hpp"
+
 namespace check_harness::detail {
 namespace {
 
@@ -41,13 +43,7 @@ struct ShownCase {
   std::string shown;
 };
 
-std::string repeat(const std::string& piece, std::size_t times) {
-  std::string text;
-  for (std::size_t i = 0; i < times; ++i) {
-    text += piece;
-  }
-  return text;
-}
+using test_support::repeat;
 
 // Arguments are shown on one line, as valid UTF-8, at most MAX_SHOWN_ARGUMENT_CHARS characters.
 TEST(ShownArgument, EscapesWhatATerminalWouldMisreadAndShortens) {

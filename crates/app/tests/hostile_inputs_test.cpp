@@ -18,6 +18,7 @@
 
 #include "process_runner.hpp"
 #include "scratch_package.hpp"
+#include "texts.hpp"
 
 namespace {
 
@@ -198,13 +199,7 @@ const std::string FILTER_MATCHES_NOTHING =
 const std::string SEE_THE_CHECKS =
     "; run 'dashboard_layout_tests --gtest_list_tests' to see the checks";
 
-std::string repeat(const std::string& piece, std::size_t times) {
-  std::string text;
-  for (std::size_t i = 0; i < times; ++i) {
-    text += piece;
-  }
-  return text;
-}
+using test_support::repeat;
 
 // Messages show at most 60 characters of an argument, and its ill-formed bytes and control
 // characters as \xNN, so that they stay one readable line.
