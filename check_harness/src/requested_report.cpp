@@ -20,9 +20,11 @@ namespace fs = std::filesystem;
 // GoogleTest's name for a report in a directory: the program's, made unique with _1, _2, ...
 std::string unique_report_name(const std::string& directory, std::string_view program,
                                const std::string& format) {
-  std::string candidate = directory + std::string{program} + "." + format;
+  const std::string base = directory + std::string{program};
+  std::string candidate = base + "." + format;
   for (int number = 1; fs::exists(candidate); ++number) {
-    candidate = directory + std::string{program} + "_" + std::to_string(number) + "." + format;
+    candidate = base;
+    candidate.append("_").append(std::to_string(number)).append(".").append(format);
   }
   return candidate;
 }
