@@ -39,20 +39,24 @@ constexpr std::size_t ADDRESS_SPACE_LIMIT = std::size_t{128} << 20;
 // Sanitizer builds reserve terabytes of address space up front, so there the sanitizer runtime
 // enforces the bound instead: no single allocation above 128 MiB, no more than 256 MiB resident.
 constexpr std::string_view SANITIZER_LIMITS = "max_allocation_size_mb=128:hard_rss_limit_mb=256";
+// AddressSanitizer's quarantine of freed memory, 256 MiB by default, is kept small so that the
+// bound measures what the program holds rather than what it has freed.
+constexpr std::string_view ADDRESS_SANITIZER_QUARANTINE = ":quarantine_size_mb=16";
 
-std::string with_limits(const char* variable) {
+std::string with_limits(const char* variable, std::string_view more = "") {
   const char* inherited = std::getenv(variable);
   std::string options = std::string{variable} + "=";
   if (inherited != nullptr && *inherited != '\0') {
     options += std::string{inherited} + ":";
   }
-  return options + std::string{SANITIZER_LIMITS};
+  return options + std::string{SANITIZER_LIMITS} + std::string{more};
 }
 
 ProcessOptions bounded(const fs::path& working_directory) {
   ProcessOptions options{.working_directory = working_directory, .time_limit = 10s};
   if (CHECK_EXECUTABLE_SANITIZED) {
-    options.environment = {with_limits("ASAN_OPTIONS"), with_limits("TSAN_OPTIONS")};
+    options.environment = {with_limits("ASAN_OPTIONS", ADDRESS_SANITIZER_QUARANTINE),
+                           with_limits("TSAN_OPTIONS")};
   } else {
     options.address_space_limit = ADDRESS_SPACE_LIMIT;
   }
