@@ -255,6 +255,11 @@ ExpandedCommandLine flags_of_file(const char* path) {
     if (!line.starts_with(FLAG_PREFIX)) {
       return {{}, "'" + shown_argument(line) + "'" + where + " is not a GoogleTest flag"};
     }
+    if (line.starts_with("--gtest_flagfile")) {
+      return {{},
+              "'" + shown_argument(line) + "'" + where +
+                  " names another flag file; GoogleTest reads one level only"};
+    }
     const FlagCheck check = check_googletest_flag(line);
     if (check.verdict == FlagVerdict::Unknown) {
       return {{}, "unknown GoogleTest flag '" + shown_argument(line) + "'" + where};

@@ -437,6 +437,11 @@ INSTANTIATE_TEST_SUITE_P(
                      2,
                      invalid_value("--gtest_stream_result_to=localhost:0",
                                    "HOST:PORT, with a port from 1 to 65535")},
+        // GoogleTest connects as it starts and aborts at its first report when that failed.
+        ArgumentCase{"StreamToAClosedPort",
+                     {"--gtest_stream_result_to=localhost:1"},
+                     2,
+                     "cannot stream results to 'localhost:1': Connection refused"},
         ArgumentCase{"StreamToAnUnknownHost",
                      {"--gtest_stream_result_to=host.invalid:9"},
                      2,
@@ -569,7 +574,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "invalid value '--gtest_repeat=0'" + IN_THE_FLAG_FILE +
                          ": it takes a count of 1 or more"},
         FlagFileCase{"AnotherFlagFileNamed", flag_lines("--gtest_flagfile=flags\n"), "", 2,
-                     "unknown GoogleTest flag '--gtest_flagfile=flags'" + IN_THE_FLAG_FILE}),
+                     "'--gtest_flagfile=flags'" + IN_THE_FLAG_FILE + " names another flag file"}),
     [](const auto& info) { return info.param.name; });
 
 // --- Working directories and the program's name --------------------------------------------------
