@@ -254,7 +254,9 @@ int run_checks(std::span<const TestDescriptor> checks, int argc, char** argv) {
     gtest_args.push_back(std::string{OUTPUT_FLAG} + report.redirected_output());
   }
 
-  std::vector<char*> gtest_argv{argc > 0 ? argv[0] : nullptr};
+  // GoogleTest takes the program's name from the first argument, which a caller may leave out.
+  std::string program_argument = argc > 0 ? argv[0] : program_file;
+  std::vector<char*> gtest_argv{program_argument.data()};
   for (std::string& arg : gtest_args) {
     gtest_argv.push_back(arg.data());
   }
