@@ -210,6 +210,29 @@ std::string requested_output(std::vector<std::string>& args) {
   return output;
 }
 
+// The command line with its flag files expanded, once the environment GoogleTest has read and
+// every flag are valid; otherwise the line that refuses the first invalid one.
+detail::ExpandedCommandLine checked_command_line(std::span<const char* const> args) {
+  if (auto problem = detail::invalid_googletest_environment(environ)) {
+    return {{}, std::move(*problem)};
+  }
+  detail::ExpandedCommandLine expanded =
+      detail::expanded_command_line(args, std::getenv("GTEST_FLAGFILE"));
+  if (expanded.error.empty()) {
+    if (auto problem = refused_flag(expanded.args)) {
+      expanded.error = std::move(*problem);
+    }
+  }
+  return expanded;
+}
+
+// Why the results cannot be streamed where `args` or the environment ask, if they ask. GoogleTest
+// connects while it initialises, and aborts at its first report when that failed.
+std::optional<std::string> unreachable_stream(const std::vector<std::string>& args) {
+  const std::string target = last_value(args, STREAM_FLAG, GTEST_FLAG_GET(stream_result_to));
+  return target.empty() ? std::nullopt : detail::stream_target_problem(target);
+}
+
 }  // namespace
 
 int run_checks(std::span<const TestDescriptor> checks, int argc, char** argv) {
@@ -223,28 +246,15 @@ int run_checks(std::span<const TestDescriptor> checks, int argc, char** argv) {
   const std::string see_the_options = "; run '" + program + " --help' to see the options";
   const std::string see_the_checks = "; run '" + program + " --gtest_list_tests' to see the checks";
 
-  // GoogleTest has read its environment already; what it read is held to the same rule as flags.
-  if (const auto problem = detail::invalid_googletest_environment(environ)) {
-    return refuse(2, *problem + see_the_options);
+  detail::ExpandedCommandLine checked =
+      checked_command_line({argv + std::min(argc, 1), argv + argc});
+  if (!checked.error.empty()) {
+    return refuse(2, checked.error + see_the_options);
   }
-  const detail::ExpandedCommandLine expanded = detail::expanded_command_line(
-      {argv + std::min(argc, 1), argv + argc}, std::getenv("GTEST_FLAGFILE"));
-  if (!expanded.error.empty()) {
-    return refuse(2, expanded.error + see_the_options);
+  if (const auto problem = unreachable_stream(checked.args)) {
+    return refuse(2, *problem);
   }
-  if (const auto problem = refused_flag(expanded.args)) {
-    return refuse(2, *problem + see_the_options);
-  }
-
-  // GoogleTest connects while it initialises, and aborts later if that failed.
-  if (const std::string target =
-          last_value(expanded.args, STREAM_FLAG, GTEST_FLAG_GET(stream_result_to));
-      !target.empty()) {
-    if (const auto problem = detail::stream_target_problem(target)) {
-      return refuse(2, *problem);
-    }
-  }
-  std::vector<std::string> gtest_args = expanded.args;
+  std::vector<std::string> gtest_args = std::move(checked.args);
   detail::RequestedReport report;
   const std::string output = requested_output(gtest_args);
   if (!output.empty()) {
