@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "check_harness/utf8_file.hpp"
-#include "check_harness/utf8_validation.hpp"
+#include "text_file/utf8_file.hpp"
+#include "text_file/utf8_validation.hpp"
 #include "utf8_model.hpp"
 
 namespace {
@@ -65,12 +65,12 @@ class MemoryFile {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes{reinterpret_cast<const char*>(data), size};
   const std::optional<std::size_t> invalid_at = fuzz_model::first_invalid(bytes);
-  require(check_harness::first_invalid_utf8(bytes) == invalid_at,
+  require(text_file::first_invalid_utf8(bytes) == invalid_at,
           "first_invalid_utf8 finds the model's first ill-formed byte");
 
   static const MemoryFile file;
   file.replace_content(bytes);
-  const check_harness::Utf8File layout = check_harness::read_utf8_file(file.path().c_str());
+  const text_file::Utf8File layout = text_file::read_utf8_file(file.path().c_str());
   if (invalid_at) {
     require(layout.text.empty(), "invalid UTF-8 gives no text");
     require(layout.error == "\"" + file.path() + "\" is not valid UTF-8 (byte offset " +

@@ -70,10 +70,12 @@ std::vector<char*> null_terminated(const std::vector<std::string>& strings) {
 
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void exec_child(const std::vector<char*>& args, const std::vector<char*>& environment,
-                             const char* directory, const rlimit* address_space, int out, int err) {
+                             const char* directory, int directory_fd, const rlimit* address_space,
+                             int out, int err) {
   const int null_input = open("/dev/null", O_RDONLY);
   if (null_input < 0 || dup2(null_input, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 ||
-      dup2(err, STDERR_FILENO) < 0 || chdir(directory) != 0) {
+      dup2(err, STDERR_FILENO) < 0 ||
+      (directory_fd >= 0 ? fchdir(directory_fd) : chdir(directory)) != 0) {
     _exit(127);
   }
   if (address_space != nullptr && setrlimit(RLIMIT_AS, address_space) != 0) {
@@ -140,7 +142,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
     throw_errno("fork");
   }
   if (child == 0) {
-    exec_child(args, envp, directory.c_str(),
+    exec_child(args, envp, directory.c_str(), options.working_directory_fd.value_or(-1),
                options.address_space_limit ? &address_space : nullptr, out_pipe.ends[1],
                err_pipe.ends[1]);
   }

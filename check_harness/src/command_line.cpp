@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "check_harness/utf8_validation.hpp"
+#include "text_file/utf8_validation.hpp"
 
 namespace check_harness::detail {
 namespace {
@@ -17,6 +17,45 @@ void append_escaped_byte(std::string& out, std::uint8_t byte) {
   out += "\\x";
   out += HEX_DIGITS[byte >> 4];
   out += HEX_DIGITS[byte & 0xF];
+}
+
+// Whether `pattern`, with '*' and '?' wildcards, matches all of `text`.
+bool glob_matches(std::string_view pattern, std::string_view text) {
+  std::size_t p = 0;
+  std::size_t t = 0;
+  std::size_t star = std::string_view::npos;
+  std::size_t star_text = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
+      ++p;
+      ++t;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      star_text = t;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      t = ++star_text;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') {
+    ++p;
+  }
+  return p == pattern.size();
+}
+
+bool any_pattern_matches(std::string_view patterns, std::string_view name) {
+  while (true) {
+    const std::size_t colon = patterns.find(':');
+    if (glob_matches(patterns.substr(0, colon), name)) {
+      return true;
+    }
+    if (colon == patterns.npos) {
+      return false;
+    }
+    patterns.remove_prefix(colon + 1);
+  }
 }
 
 }  // namespace
@@ -50,7 +89,7 @@ std::string shown_argument(std::string_view arg) {
     if (chars == MAX_SHOWN_ARGUMENT_CHARS) {
       return shown + "...";
     }
-    const Utf8Step step = utf8_step_at(arg, pos);
+    const text_file::Utf8Step step = text_file::utf8_step_at(arg, pos);
     const std::string_view piece = arg.substr(pos, step.size);
     // Ill-formed bytes (negative), C0 controls, DEL and C1 controls, which terminals obey.
     if (step.code_point < 0x20 || (step.code_point >= 0x7F && step.code_point <= 0x9F)) {
@@ -63,6 +102,32 @@ std::string shown_argument(std::string_view arg) {
     pos += step.size;
   }
   return shown;
+}
+
+std::string listed_words(const std::vector<std::string>& words) {
+  const std::size_t shown = std::min(words.size(), MAX_LISTED_WORDS);
+  const std::size_t more = words.size() - shown;
+  std::string text;
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i > 0) {
+      text += i + 1 == shown && more == 0 ? " or " : ", ";
+    }
+    text.append("'").append(shown_argument(words[i])).append("'");
+  }
+  if (more > 0) {
+    text += " or " + std::to_string(more) + " more";
+  }
+  return text;
+}
+
+bool filter_matches(std::string_view filter, std::string_view full_name) {
+  const std::size_t dash = filter.find('-');
+  const std::string_view positive = filter.substr(0, dash);
+  // An empty positive part means every check only when a negative part follows, as in GoogleTest.
+  const bool included =
+      (positive.empty() && dash != filter.npos) || any_pattern_matches(positive, full_name);
+  return included &&
+         (dash == filter.npos || !any_pattern_matches(filter.substr(dash + 1), full_name));
 }
 
 }  // namespace check_harness::detail

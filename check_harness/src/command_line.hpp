@@ -39,4 +39,22 @@ inline constexpr std::size_t MAX_SHOWN_ARGUMENT_CHARS = 60;
 // characters of it, followed by "..." when it is longer. The result is valid UTF-8.
 [[nodiscard]] std::string shown_argument(std::string_view arg);
 
+// The most words that a message listing words shows.
+inline constexpr std::size_t MAX_LISTED_WORDS = 5;
+
+// listed_words()
+//
+// Returns `words` as a message lists them, each quoted and shown as shown_argument() shows it:
+// "'a'", "'a' or 'b'", "'a', 'b' or 'c'"; beyond MAX_LISTED_WORDS words, the first
+// MAX_LISTED_WORDS and how many more: "'a', 'b', 'c', 'd', 'e' or 2 more".
+[[nodiscard]] std::string listed_words(const std::vector<std::string>& words);
+
+// filter_matches()
+//
+// Returns whether GoogleTest's --gtest_filter value `filter` selects the check whose full name
+// ("suite.check") is `full_name`: it matches one of the positive patterns (all when there are
+// none before a '-') and none of the negative ones after '-'; patterns are separated by ':', '*'
+// matches any text and '?' any one character.
+[[nodiscard]] bool filter_matches(std::string_view filter, std::string_view full_name);
+
 }  // namespace check_harness::detail

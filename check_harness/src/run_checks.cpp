@@ -1,14 +1,24 @@
+#include <fcntl.h>
 #include <gtest/gtest-spi.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "check_harness/harness.hpp"
 #include "command_line.hpp"
+#include "googletest_settings.hpp"
+#include "requested_report.hpp"
 
 namespace check_harness {
 namespace {
@@ -128,75 +138,189 @@ class StdoutCapture {
   int saved_ = -1;
 };
 
-// 'a', 'a' or 'b', 'a', 'b' or 'c', ...
-std::string quoted_words(const std::vector<std::string>& words) {
-  std::string text;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) {
-      text += i + 1 == words.size() ? " or " : ", ";
-    }
-    text.append("'").append(detail::shown_argument(words[i])).append("'");
-  }
-  return text;
-}
-
 constexpr std::string_view WORDS_HELP =
     "Selecting checks by name:\n"
     "  WORD...\n"
     "      Run only the checks whose name contains at least one WORD.\n";
 
+// GoogleTest reads the working directory when the first check is registered, for death tests
+// alone, and aborts when it cannot: the directory was deleted, or its path is longer than
+// PATH_MAX. Those checks have no death tests, so there they are registered from "/" and the
+// process then returns to its working directory. Returns false if it could not return.
+bool register_from_readable_directory(const std::vector<const TestDescriptor*>& checks) {
+  std::array<char, PATH_MAX + 1> probe{};
+  int working_directory = -1;
+  if (getcwd(probe.data(), probe.size()) == nullptr) {
+    working_directory = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (working_directory < 0 || chdir("/") != 0) {
+      return false;
+    }
+  }
+  for (const TestDescriptor* check : checks) {
+    register_check(*check);
+  }
+  if (working_directory < 0) {
+    return true;
+  }
+  const bool returned = fchdir(working_directory) == 0;
+  close(working_directory);
+  return returned;
+}
+
+// Whether `arg` is a GoogleTest flag in the only form GoogleTest parses.
+bool is_googletest_flag(std::string_view arg) { return arg.starts_with("--gtest_"); }
+
+// The one line that refuses the command line's first GoogleTest flag that is unknown or has an
+// invalid value, or nothing.
+std::optional<std::string> refused_flag(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (!is_googletest_flag(arg)) {
+      continue;
+    }
+    const detail::FlagCheck check = detail::check_googletest_flag(arg);
+    if (check.verdict == detail::FlagVerdict::Unknown) {
+      return "unknown GoogleTest flag '" + detail::shown_argument(arg) + "'";
+    }
+    if (check.verdict == detail::FlagVerdict::Invalid) {
+      return "invalid value '" + detail::shown_argument(arg) + "': it takes " + check.expected;
+    }
+  }
+  return std::nullopt;
+}
+
+constexpr std::string_view OUTPUT_FLAG = "--gtest_output=";
+constexpr std::string_view STREAM_FLAG = "--gtest_stream_result_to=";
+
+// The value of the last `flag` ("--gtest_NAME=") in `args`, or `otherwise`.
+std::string last_value(const std::vector<std::string>& args, std::string_view flag,
+                       std::string otherwise) {
+  for (const std::string& arg : args) {
+    if (arg.starts_with(flag)) {
+      otherwise = arg.substr(flag.size());
+    }
+  }
+  return otherwise;
+}
+
+// Removes the output flags from `args` and returns the report they ask for: the last of them, or
+// else what GoogleTest read from its environment (GTEST_OUTPUT, XML_OUTPUT_FILE), or nothing.
+std::string requested_output(std::vector<std::string>& args) {
+  std::string output = last_value(args, OUTPUT_FLAG, GTEST_FLAG_GET(output));
+  std::erase_if(args, [](const std::string& arg) { return arg.starts_with(OUTPUT_FLAG); });
+  return output;
+}
+
+// The command line with its flag files expanded, once the environment GoogleTest has read and
+// every flag are valid; otherwise the line that refuses the first invalid one.
+detail::ExpandedCommandLine checked_command_line(std::span<const char* const> args) {
+  if (auto problem = detail::invalid_googletest_environment(environ)) {
+    return {{}, std::move(*problem)};
+  }
+  detail::ExpandedCommandLine expanded =
+      detail::expanded_command_line(args, std::getenv("GTEST_FLAGFILE"));
+  if (expanded.error.empty()) {
+    if (auto problem = refused_flag(expanded.args)) {
+      expanded.error = std::move(*problem);
+    }
+  }
+  return expanded;
+}
+
+// Why the results cannot be streamed where `args` or the environment ask, if they ask. GoogleTest
+// connects while it initialises, and aborts at its first report when that failed.
+std::optional<std::string> unreachable_stream(const std::vector<std::string>& args) {
+  const std::string target = last_value(args, STREAM_FLAG, GTEST_FLAG_GET(stream_result_to));
+  return target.empty() ? std::nullopt : detail::stream_target_problem(target);
+}
+
 }  // namespace
 
 int run_checks(std::span<const TestDescriptor> checks, int argc, char** argv) {
-  const std::string program =
+  const std::string program_file =
       argc > 0 ? std::filesystem::path{argv[0]}.filename().string() : std::string{"checks"};
+  const std::string program = detail::shown_argument(program_file);
+  const auto refuse = [&program](int status, const std::string& message) {
+    std::cerr << program << ": " << message << "\n";
+    return status;
+  };
+  const std::string see_the_options = "; run '" + program + " --help' to see the options";
+  const std::string see_the_checks = "; run '" + program + " --gtest_list_tests' to see the checks";
+
+  detail::ExpandedCommandLine checked =
+      checked_command_line({argv + std::min(argc, 1), argv + argc});
+  if (!checked.error.empty()) {
+    return refuse(2, checked.error + see_the_options);
+  }
+  if (const auto problem = unreachable_stream(checked.args)) {
+    return refuse(2, *problem);
+  }
+  std::vector<std::string> gtest_args = std::move(checked.args);
+  detail::RequestedReport report;
+  const std::string output = requested_output(gtest_args);
+  if (!output.empty()) {
+    if (const std::string problem = report.redirect(output); !problem.empty()) {
+      return refuse(2, problem);
+    }
+    gtest_args.push_back(std::string{OUTPUT_FLAG} + report.redirected_output());
+  }
+
+  // GoogleTest takes the program's name from the first argument, which a caller may leave out.
+  std::string program_argument = argc > 0 ? argv[0] : program_file;
+  std::vector<char*> gtest_argv{program_argument.data()};
+  for (std::string& arg : gtest_args) {
+    gtest_argv.push_back(arg.data());
+  }
+  int gtest_argc = static_cast<int>(gtest_argv.size());
+  gtest_argv.push_back(nullptr);
   StdoutCapture gtest_output;
-  testing::InitGoogleTest(&argc, argv);
+  testing::InitGoogleTest(&gtest_argc, gtest_argv.data());
   const std::string gtest_text = gtest_output.release();
 
   const detail::Selection selection =
-      argc > 0 ? detail::parse_selection({argv + 1, argv + argc}) : detail::Selection{};
+      detail::parse_selection({gtest_argv.data() + 1, gtest_argv.data() + gtest_argc});
   if (selection.unknown_option) {
-    // GoogleTest leaves its own flags on the command line when their value is not valid.
-    const bool gtest_flag = selection.unknown_option->find("gtest_") < 3;
-    std::cerr << program
-              << (gtest_flag ? ": unknown flag or invalid value '" : ": unknown option '")
-              << detail::shown_argument(*selection.unknown_option) << "'; run '" << program
-              << " --help' to see the options\n";
-    return 2;
+    return refuse(2, "unknown option '" + detail::shown_argument(*selection.unknown_option) + "'" +
+                         see_the_options);
   }
   if (selection.help) {
     std::cout << gtest_text << WORDS_HELP;
     return 0;
   }
-  // GoogleTest shows its help unasked only when it rejects a flag, and the only rejected flags
-  // that leave no trace on the command line are those read from a flag file.
-  if (!gtest_text.empty()) {
-    std::cerr << program << ": the --gtest_flagfile file holds an unknown option; run '" << program
-              << " --help' to see the options\n";
-    return 2;
-  }
 
-  bool any_selected = false;
+  std::vector<const TestDescriptor*> selected;
   for (const TestDescriptor& check : checks) {
     if (detail::is_selected(selection, check.name)) {
-      register_check(check);
-      any_selected = true;
+      selected.push_back(&check);
     }
   }
-  if (!any_selected) {
-    std::cerr << program << ": no check name contains " << quoted_words(selection.words)
-              << "; run '" << program << " --gtest_list_tests' to see the checks\n";
-    return 1;
+  if (selected.empty()) {
+    return refuse(
+        1, "no check name contains " + detail::listed_words(selection.words) + see_the_checks);
+  }
+  const std::string filter = GTEST_FLAG_GET(filter);
+  if (std::none_of(selected.begin(), selected.end(), [&filter](const TestDescriptor* check) {
+        return detail::filter_matches(filter, suite_of(*check) + "." + std::string{check->name});
+      })) {
+    return refuse(1, "the filter matches no check (it matches '" + suite_of(checks.front()) +
+                         ".CHECK' names: try '*.PATTERN')" + see_the_checks);
   }
 
+  if (!output.empty()) {
+    if (const std::string problem = report.open(program_file); !problem.empty()) {
+      return refuse(2, problem);
+    }
+  }
+
+  if (!register_from_readable_directory(selected)) {
+    return refuse(2,
+                  std::string{"cannot return to the working directory: "} + std::strerror(errno));
+  }
+  // A shard of a sharded run may receive no check at all; that is a pass.
   const int status = RUN_ALL_TESTS();
-  if (status == 0 && !GTEST_FLAG_GET(list_tests) &&
-      testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
-    std::cerr << program << ": the filter matches no check (it matches '"
-              << suite_of(checks.front()) << ".CHECK' names: try '*.PATTERN'); run '" << program
-              << " --gtest_list_tests' to see the checks\n";
-    return 1;
+  if (!output.empty()) {
+    if (const std::string problem = report.deliver(); !problem.empty()) {
+      return refuse(1, problem);
+    }
   }
   return status;
 }

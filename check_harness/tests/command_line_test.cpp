@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "texts.hpp"
+
 namespace check_harness::detail {
 namespace {
 
@@ -41,13 +43,7 @@ struct ShownCase {
   std::string shown;
 };
 
-std::string repeat(const std::string& piece, std::size_t times) {
-  std::string text;
-  for (std::size_t i = 0; i < times; ++i) {
-    text += piece;
-  }
-  return text;
-}
+using test_support::repeat;
 
 // Arguments are shown on one line, as valid UTF-8, at most MAX_SHOWN_ARGUMENT_CHARS characters.
 TEST(ShownArgument, EscapesWhatATerminalWouldMisreadAndShortens) {
@@ -62,6 +58,7 @@ TEST(ShownArgument, EscapesWhatATerminalWouldMisreadAndShortens) {
        "a\xC2\x9B"
        "31m\xC2\x85\u00A0",
        "a\\xC2\\x9B31m\\xC2\\x85\u00A0"},
+      {"OneBelowTheLimit", std::string(59, 'x'), std::string(59, 'x')},
       {"ExactlyTheLimit", std::string(60, 'x'), std::string(60, 'x')},
       {"OneBeyondTheLimit", std::string(61, 'x'), std::string(60, 'x') + "..."},
       {"LongMultiByteCutBetweenCharacters", repeat("\u00E9", 1000), repeat("\u00E9", 60) + "..."},
@@ -69,6 +66,49 @@ TEST(ShownArgument, EscapesWhatATerminalWouldMisreadAndShortens) {
   };
   for (const ShownCase& c : cases) {
     EXPECT_EQ(shown_argument(c.arg), c.shown) << c.name;
+  }
+}
+
+std::vector<std::string> words(std::size_t count) {
+  std::vector<std::string> listed;
+  for (std::size_t i = 1; i <= count; ++i) {
+    listed.push_back("w" + std::to_string(i));
+  }
+  return listed;
+}
+
+// One, two and three words; one below, at and one above the number shown in full.
+TEST(ListedWords, JoinsWithOrAndShowsHowManyMore) {
+  static_assert(MAX_LISTED_WORDS == 5);
+  EXPECT_EQ(listed_words(words(1)), "'w1'");
+  EXPECT_EQ(listed_words(words(2)), "'w1' or 'w2'");
+  EXPECT_EQ(listed_words(words(3)), "'w1', 'w2' or 'w3'");
+  EXPECT_EQ(listed_words(words(4)), "'w1', 'w2', 'w3' or 'w4'");
+  EXPECT_EQ(listed_words(words(5)), "'w1', 'w2', 'w3', 'w4' or 'w5'");
+  EXPECT_EQ(listed_words(words(6)), "'w1', 'w2', 'w3', 'w4', 'w5' or 1 more");
+  EXPECT_EQ(listed_words(words(7)), "'w1', 'w2', 'w3', 'w4', 'w5' or 2 more");
+  EXPECT_EQ(listed_words({"\x1B[0m"}), "'\\x1B[0m'");
+}
+
+struct FilterCase {
+  std::string filter;
+  std::string name;
+  bool matches;
+};
+
+// GoogleTest's filter syntax, as it decides whether a filter selects any check at all.
+TEST(FilterMatches, ReadsPatternsAsGoogleTestDoes) {
+  const std::vector<FilterCase> cases{
+      {"*", "suite.check", true},           {"suite.check", "suite.check", true},
+      {"suite.chec", "suite.check", false}, {"*.check", "suite.check", true},
+      {"su?te.*", "suite.check", true},     {"su?te.*", "sute.check", false},
+      {"a*:*.check", "suite.check", true},  {"*-*.check", "suite.check", false},
+      {"-*.other", "suite.check", true},    {"-*.check", "suite.check", false},
+      {"", "suite.check", false},           {"*c*e*c*k", "suite.check", true},
+      {"*c*e*c*kk", "suite.check", false},
+  };
+  for (const FilterCase& c : cases) {
+    EXPECT_EQ(filter_matches(c.filter, c.name), c.matches) << c.filter << " on " << c.name;
   }
 }
 

@@ -49,12 +49,13 @@ INSTANTIATE_TEST_SUITE_P(
                     Outcome{"skipped_without_reason", SKIPPED, ""}),
     [](const auto& info) { return info.param.check; });
 
+// Positions in the report are relative to the project root, the check's and its failure's alike.
 TEST(RunChecks, ReportsKindAndSourcePositionOfEachCheck) {
   const fs::path report =
       fs::temp_directory_path() / ("sample_checks_" + std::to_string(getpid()) + ".xml");
   const auto result = test_support::run_process(
-      {SAMPLE_CHECKS, "--gtest_filter=*.passes", "--gtest_output=xml:" + report.string()});
-  ASSERT_EQ(result.exit_code, 0) << result.out;
+      {SAMPLE_CHECKS, "--gtest_filter=*.passes:*.fails", "--gtest_output=xml:" + report.string()});
+  ASSERT_EQ(result.exit_code, 1) << result.out;
   std::ifstream file{report};
   const std::string xml{std::istreambuf_iterator<char>{file}, {}};
   fs::remove(report);
@@ -65,6 +66,10 @@ TEST(RunChecks, ReportsKindAndSourcePositionOfEachCheck) {
       << xml;
   EXPECT_NE(xml.find(R"(<property name="kind" value="unit"/>)"), std::string::npos) << xml;
   EXPECT_NE(xml.find(R"(<property name="name_span" value="10:6-10:12"/>)"), std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find(R"(<failure message="check_harness/tests/sample_checks.cpp:12&#x0A;)"
+                     R"(assertion failed: 1 + 1 == 3")"),
+            std::string::npos)
       << xml;
 }
 

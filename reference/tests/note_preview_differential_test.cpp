@@ -15,6 +15,7 @@
 
 #include "dashboard_view_model.hpp"
 #include "note_preview_reference.hpp"
+#include "texts.hpp"
 
 namespace app {
 namespace {
@@ -22,12 +23,7 @@ namespace {
 // The width of the view model's vector blocks, which the generated runs straddle.
 constexpr std::size_t ASCII_BLOCK_BYTES = 16;
 
-// Every White_Space character, one encoding each.
-constexpr std::array<std::string_view, 25> WHITE_SPACE{
-    "\t",     "\n",     "\v",     "\f",     "\r",     " ",      "\u0085", "\u00A0", "\u1680",
-    "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
-    "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
-};
+using test_support::WHITE_SPACE;
 
 // Characters that are not White_Space, many of them one bit or one code point away from one:
 // controls beside the ASCII whitespace, zero-width characters, neighbours of the multi-byte

@@ -18,10 +18,13 @@ namespace check_harness {
 // suite named after its source unit's file stem, and runs the ones the command line selects.
 // Returns the process exit status: 0 only when every selected check passed.
 //
-// The command line takes every GoogleTest flag (--gtest_filter, --gtest_output, ...). A bare
-// word selects the checks whose name contains it; several words select any of them. An unknown
-// option, or a selection that matches no check, prints one line to stderr, runs nothing and
-// returns 2 or 1 respectively.
+// The command line takes every GoogleTest flag (--gtest_filter, --gtest_output, ...), and flag
+// files and GTEST_* variables as GoogleTest does. A bare word selects the checks whose name
+// contains it; several words select any of them. An unknown option, or a GoogleTest setting with
+// a value GoogleTest would misread or die on, wherever it comes from, prints one line to stderr,
+// runs nothing and returns 2; so does a report or result stream that cannot be opened. A
+// selection that matches no check prints one line and returns 1; an empty shard of a sharded run
+// returns 0. A report that was asked for and could not be written returns 1.
 [[nodiscard]] int run_checks(std::span<const TestDescriptor> checks, int argc, char** argv);
 
 }  // namespace check_harness

@@ -11,28 +11,16 @@
 #include <vector>
 
 #include "detail/white_space.hpp"
+#include "texts.hpp"
 
 namespace app {
 namespace {
 
 using namespace std::string_literals;
+using test_support::repeat;
 
-std::string repeat(std::string_view piece, std::size_t times) {
-  std::string text;
-  for (std::size_t i = 0; i < times; ++i) {
-    text += piece;
-  }
-  return text;
-}
-
-// Every White_Space character, UTF-8 encoded.
-const std::string ALL_WHITE_SPACE =
-    "\t\n\v\f\r \u0085\u00A0\u1680\u2000\u2001\u2002\u2003\u2004\u2005\u2006\u2007\u2008\u2009"
-    "\u200A\u2028\u2029\u202F\u205F\u3000";
-
-const std::string SENTENCE =
-    "this note has many words and should be flattened into a single line while still preserving "
-    "a readable preview for rapid dashboard scanning";
+const std::string ALL_WHITE_SPACE = test_support::all_white_space();
+const std::string SENTENCE{test_support::SENTENCE};
 
 const std::string REPLACEMENT = "\uFFFD";
 

@@ -7,6 +7,7 @@
 
 #include "allocation_counter.hpp"
 #include "dashboard_view_model.hpp"
+#include "texts.hpp"
 
 namespace app {
 namespace {
@@ -17,13 +18,7 @@ struct AllocationCase {
   std::size_t allocations;
 };
 
-std::string repeat(std::string_view piece, std::size_t times) {
-  std::string text;
-  for (std::size_t i = 0; i < times; ++i) {
-    text += piece;
-  }
-  return text;
-}
+using test_support::repeat;
 
 std::vector<NoteEntry> note(std::string body) { return {NoteEntry{"", std::move(body)}}; }
 

@@ -17,6 +17,7 @@
 
 #include "allocation_counter.hpp"
 #include "dashboard_view_model.hpp"
+#include "texts.hpp"
 
 namespace app {
 namespace {
@@ -50,14 +51,10 @@ std::string repeat_to(std::string_view piece, std::size_t size) {
   return text;
 }
 
-std::string repeat(std::string_view piece, std::size_t times) {
-  return repeat_to(piece, piece.size() * times);
-}
+using test_support::repeat;
 
 const std::string REPLACEMENT = "\uFFFD";
-const std::string ALL_WHITE_SPACE =
-    "\t\n\v\f\r \u0085\u00A0\u1680\u2000\u2001\u2002\u2003\u2004\u2005\u2006\u2007\u2008\u2009"
-    "\u200A\u2028\u2029\u202F\u205F\u3000";
+const std::string ALL_WHITE_SPACE = test_support::all_white_space();
 
 void expect_preview(const std::vector<NoteEntry>& entries, std::string_view preview,
                     CardState state) {

@@ -13,6 +13,7 @@
 
 #include "dashboard_view_model.hpp"
 #include "note_preview_reference.hpp"
+#include "texts.hpp"
 
 namespace app {
 namespace {
@@ -27,9 +28,7 @@ std::vector<std::vector<NoteEntry>> shared_cards() {
       {{"", " \t\n\u3000 "}},
       {{"aux", "two\n\twords"}},
       {{"", std::string(200, 'a')}},
-      {{"",
-        "this note has many words and should be flattened into a single line while still "
-        "preserving a readable preview for rapid dashboard scanning"}},
+      {{"", std::string{test_support::SENTENCE}}},
       {{"", std::string(76, 'a') + "\xF0\x9F\x98" + std::string(10, 'b')}},
       {{"", "\U0001F600 \u00E9\u0301 \xC0\xAF"}, {"", "later"}},
       // Long enough for the whitespace scan's widest path, whose processor check runs once.

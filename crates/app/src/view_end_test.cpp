@@ -17,17 +17,12 @@
 #include "dashboard_view_model.hpp"
 #include "guarded_buffer.hpp"
 #include "note_preview_reference.hpp"
+#include "texts.hpp"
 
 namespace app {
 namespace {
 
-std::string repeat(std::string_view piece, std::size_t times) {
-  std::string text;
-  for (std::size_t i = 0; i < times; ++i) {
-    text += piece;
-  }
-  return text;
-}
+using test_support::repeat;
 
 // Words of one to twenty-four letters, so that word and text ends fall at every offset of the
 // blocks that ASCII text is flattened in.

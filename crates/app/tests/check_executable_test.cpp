@@ -182,7 +182,6 @@ struct RejectedCase {
   std::vector<std::string> args;
   int exit_code;
   std::string message;
-  bool harness_header = false;  // GoogleTest prints its filter and empty summary first.
 };
 
 std::ostream& operator<<(std::ostream& out, const RejectedCase& c) { return out << c.name; }
@@ -193,10 +192,7 @@ TEST_P(RejectedCommandLineTest, PrintsOneLineAndRunsNothing) {
   const RejectedCase& c = GetParam();
   const ProcessResult result = run_checks(PACKAGE_ROOT, c.args);
   EXPECT_EQ(result.exit_code, c.exit_code);
-  EXPECT_TRUE(checks_reported(result.out, "RUN").empty()) << result.out;
-  if (!c.harness_header) {
-    EXPECT_EQ(result.out, "");
-  }
+  EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "dashboard_layout_tests: " + c.message + "\n");
 }
 
@@ -206,14 +202,14 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{"MistypedGoogleTestFlag",
                      {"--gtest_fliter=*"},
                      2,
-                     "unknown flag or invalid value '--gtest_fliter=*'; run "
-                     "'dashboard_layout_tests --help' to "
-                     "see the options"},
+                     "unknown GoogleTest flag '--gtest_fliter=*'; run 'dashboard_layout_tests "
+                     "--help' to see the options"},
         RejectedCase{"GoogleTestFlagWithInvalidValue",
                      {"--gtest_repeat=abc"},
                      2,
-                     "unknown flag or invalid value '--gtest_repeat=abc'; run "
-                     "'dashboard_layout_tests --help' to see the options"},
+                     "invalid value '--gtest_repeat=abc': it takes a count of 1 or more, or -1 to "
+                     "repeat until stopped; run 'dashboard_layout_tests --help' to see the "
+                     "options"},
         RejectedCase{"UnknownShortOption",
                      {"defaults", "-x"},
                      2,
@@ -228,19 +224,18 @@ INSTANTIATE_TEST_SUITE_P(
                      1,
                      "the filter matches no check (it matches 'dashboard_layout_tests.CHECK' "
                      "names: try '*.PATTERN'); run 'dashboard_layout_tests "
-                     "--gtest_list_tests' to see the checks",
-                     true}),
+                     "--gtest_list_tests' to see the checks"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ScratchPackage, AnUnknownOptionInAFlagFileIsRejected) {
   const fs::path flags = root() / "flags";
   std::ofstream{flags} << "--gtest_repeat=2\n--gtest_shufle\n";
-  const ProcessResult result = run_checks(PACKAGE_ROOT, {"--gtest_flagfile=" + flags.string()});
+  const ProcessResult result = run_checks(root(), {"--gtest_flagfile=flags"});
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,
-            "dashboard_layout_tests: the --gtest_flagfile file holds an unknown option; run "
-            "'dashboard_layout_tests --help' to see the options\n");
+            "dashboard_layout_tests: unknown GoogleTest flag '--gtest_shufle' in the flag file "
+            "\"flags\"; run 'dashboard_layout_tests --help' to see the options\n");
 }
 
 TEST(CheckExecutable, HelpShowsGoogleTestFlagsAndWords) {

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "check_harness/harness.hpp"
-#include "check_harness/utf8_file.hpp"
 #include "dashboard_layout_tests_locations.hpp"
 #include "dashboard_view_model.hpp"
+#include "text_file/utf8_file.hpp"
 
 namespace {
 
@@ -17,7 +17,7 @@ namespace {
 // their names there for the descriptor table.
 
 void dashboard_layout_grid_baseline_defines_three_column_shell() {
-  const check_harness::Utf8File layout = check_harness::read_utf8_file("ui/dashboard.slint");
+  const text_file::Utf8File layout = text_file::read_utf8_file("ui/dashboard.slint");
   if (!layout.error.empty()) {
     FAIL_CHECK("dashboard.slint: " + layout.error +
                (layout.not_found ? "; run the checks from the package root, crates/app" : ""));

@@ -4,8 +4,10 @@
 // the exit status and the first words of the message: a hang, or a read that does not stop
 // where it should, breaks the limits and fails the case.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +20,7 @@
 
 #include "process_runner.hpp"
 #include "scratch_package.hpp"
+#include "texts.hpp"
 
 namespace {
 
@@ -36,20 +39,24 @@ constexpr std::size_t ADDRESS_SPACE_LIMIT = std::size_t{128} << 20;
 // Sanitizer builds reserve terabytes of address space up front, so there the sanitizer runtime
 // enforces the bound instead: no single allocation above 128 MiB, no more than 256 MiB resident.
 constexpr std::string_view SANITIZER_LIMITS = "max_allocation_size_mb=128:hard_rss_limit_mb=256";
+// AddressSanitizer's quarantine of freed memory, 256 MiB by default, is kept small so that the
+// bound measures what the program holds rather than what it has freed.
+constexpr std::string_view ADDRESS_SANITIZER_QUARANTINE = ":quarantine_size_mb=16";
 
-std::string with_limits(const char* variable) {
+std::string with_limits(const char* variable, std::string_view more = "") {
   const char* inherited = std::getenv(variable);
   std::string options = std::string{variable} + "=";
   if (inherited != nullptr && *inherited != '\0') {
     options += std::string{inherited} + ":";
   }
-  return options + std::string{SANITIZER_LIMITS};
+  return options + std::string{SANITIZER_LIMITS} + std::string{more};
 }
 
 ProcessOptions bounded(const fs::path& working_directory) {
   ProcessOptions options{.working_directory = working_directory, .time_limit = 10s};
   if (CHECK_EXECUTABLE_SANITIZED) {
-    options.environment = {with_limits("ASAN_OPTIONS"), with_limits("TSAN_OPTIONS")};
+    options.environment = {with_limits("ASAN_OPTIONS", ADDRESS_SANITIZER_QUARANTINE),
+                           with_limits("TSAN_OPTIONS")};
   } else {
     options.address_space_limit = ADDRESS_SPACE_LIMIT;
   }
@@ -94,6 +101,16 @@ const std::string PIECES = "for card-data in root.cards: Card {}\nwidth: self.wi
 const std::string BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 const std::string NOT_UTF8 = "dashboard.slint: \"ui/dashboard.slint\" is not valid UTF-8 ";
 
+constexpr std::size_t LAYOUT_CAP = std::size_t{64} << 20;
+
+// The pieces the check looks for, then NUL bytes (valid UTF-8) up to `size` bytes.
+std::function<void(const fs::path&)> sparse_layout_of(std::size_t size) {
+  return [size](const fs::path& layout) {
+    write_file(layout, PIECES);
+    fs::resize_file(layout, size);
+  };
+}
+
 LayoutCase content(std::string name, std::string bytes, int exit_code, std::string message) {
   return {std::move(name),
           [bytes = std::move(bytes)](const fs::path& layout) { write_file(layout, bytes); },
@@ -126,6 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::resize_file(layout, std::uintmax_t{200} << 20);
                    },
                    1, "dashboard.slint: \"ui/dashboard.slint\" is larger than 64 MiB"},
+        // The cap as the reader applies it: a file of exactly 64 MiB is read whole.
+        LayoutCase{"OneByteBelowTheCap", sparse_layout_of(LAYOUT_CAP - 1), 0, ""},
+        LayoutCase{"ExactlyTheCap", sparse_layout_of(LAYOUT_CAP), 0, ""},
+        LayoutCase{"OneByteAboveTheCap", sparse_layout_of(LAYOUT_CAP + 1), 1,
+                   "dashboard.slint: \"ui/dashboard.slint\" is larger than 64 MiB"},
         // A byte-order mark is a character like any other: valid UTF-8, and the searches find
         // the pieces after it.
         content("ByteOrderMarkBeforeThePieces", BYTE_ORDER_MARK + PIECES, 0, ""),
@@ -170,22 +192,42 @@ struct ArgumentCase {
   std::string name;
   std::vector<std::string> args;
   int exit_code;
-  std::string message;  // All of standard error, one line.
+  std::string message;  // The first words of standard error, which is one line; empty if none.
+  std::vector<std::string> environment{};  // "NAME=value" settings added for the run.
+  bool checks_run = false;                 // Whether checks run before the outcome is known.
 };
 
 std::ostream& operator<<(std::ostream& out, const ArgumentCase& c) { return out << c.name; }
+
+// Standard error is `message` alone on one line, or nothing when `message` is empty.
+void expect_one_line(const ProcessResult& result, const std::string& message) {
+  if (message.empty()) {
+    EXPECT_EQ(result.err, "");
+    return;
+  }
+  EXPECT_TRUE(result.err.starts_with(PROGRAM + ": " + message)) << result.err;
+  EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+}
+
+ProcessResult run_bounded(const std::vector<std::string>& args,
+                          const std::vector<std::string>& environment,
+                          const fs::path& working_directory) {
+  std::vector<std::string> argv = args;
+  argv.insert(argv.begin(), CHECK_EXECUTABLE);
+  ProcessOptions options = bounded(working_directory);
+  options.environment.insert(options.environment.end(), environment.begin(), environment.end());
+  return run_process(argv, options);
+}
 
 class HostileArgumentTest : public testing::TestWithParam<ArgumentCase> {};
 
 TEST_P(HostileArgumentTest, EndsAtOnceWithOneLine) {
   const ArgumentCase& c = GetParam();
-  std::vector<std::string> argv = c.args;
-  argv.insert(argv.begin(), CHECK_EXECUTABLE);
-  const ProcessResult result = run_process(argv, bounded(PACKAGE_ROOT));
+  const ProcessResult result = run_bounded(c.args, c.environment, PACKAGE_ROOT);
   EXPECT_FALSE(result.timed_out);
   EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
-  EXPECT_EQ(result.err, c.message.empty() ? "" : PROGRAM + ": " + c.message + "\n");
-  if (c.exit_code != 0) {
+  expect_one_line(result, c.message);
+  if (c.exit_code != 0 && !c.checks_run) {
     EXPECT_EQ(result.out.find("[ RUN      ]"), std::string::npos) << result.out;
   }
 }
@@ -198,13 +240,7 @@ const std::string FILTER_MATCHES_NOTHING =
 const std::string SEE_THE_CHECKS =
     "; run 'dashboard_layout_tests --gtest_list_tests' to see the checks";
 
-std::string repeat(const std::string& piece, std::size_t times) {
-  std::string text;
-  for (std::size_t i = 0; i < times; ++i) {
-    text += piece;
-  }
-  return text;
-}
+using test_support::repeat;
 
 // Messages show at most 60 characters of an argument, and its ill-formed bytes and control
 // characters as \xNN, so that they stay one readable line.
@@ -247,7 +283,355 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"WordOfValidNonAscii",
                      {"d\u00E9faut"},
                      1,
-                     "no check name contains 'd\u00E9faut'" + SEE_THE_CHECKS}),
+                     "no check name contains 'd\u00E9faut'" + SEE_THE_CHECKS},
+        ArgumentCase{"WordOfOneBelowTheShownLength",
+                     {std::string(59, 'x')},
+                     1,
+                     "no check name contains '" + std::string(59, 'x') + "'" + SEE_THE_CHECKS},
+        ArgumentCase{"WordOfExactlyTheShownLength",
+                     {std::string(60, 'x')},
+                     1,
+                     "no check name contains '" + std::string(60, 'x') + "'" + SEE_THE_CHECKS},
+        ArgumentCase{"WordOfOneAboveTheShownLength",
+                     {std::string(61, 'x')},
+                     1,
+                     "no check name contains '" + std::string(60, 'x') + "...'" + SEE_THE_CHECKS}),
+    [](const auto& info) { return info.param.name; });
+
+// "w1 w2 ... wN", none of which a check name contains.
+std::vector<std::string> unknown_words(std::size_t count) {
+  std::vector<std::string> words;
+  for (std::size_t i = 1; i <= count; ++i) {
+    words.push_back("w" + std::to_string(i));
+  }
+  return words;
+}
+
+const std::string NO_CHECK_NAME_CONTAINS = "no check name contains ";
+
+// The listing of words that match no check, with one, two and three words, at the number it
+// shows in full, one below and one above, and with a hundred thousand.
+INSTANTIATE_TEST_SUITE_P(
+    Listings, HostileArgumentTest,
+    testing::Values(
+        ArgumentCase{"OneWord", unknown_words(1), 1,
+                     NO_CHECK_NAME_CONTAINS + "'w1'" + SEE_THE_CHECKS},
+        ArgumentCase{"TwoWords", unknown_words(2), 1,
+                     NO_CHECK_NAME_CONTAINS + "'w1' or 'w2'" + SEE_THE_CHECKS},
+        ArgumentCase{"ThreeWords", unknown_words(3), 1,
+                     NO_CHECK_NAME_CONTAINS + "'w1', 'w2' or 'w3'" + SEE_THE_CHECKS},
+        ArgumentCase{"OneWordBelowTheShownNumber", unknown_words(4), 1,
+                     NO_CHECK_NAME_CONTAINS + "'w1', 'w2', 'w3' or 'w4'" + SEE_THE_CHECKS},
+        ArgumentCase{"ExactlyTheShownNumberOfWords", unknown_words(5), 1,
+                     NO_CHECK_NAME_CONTAINS + "'w1', 'w2', 'w3', 'w4' or 'w5'" + SEE_THE_CHECKS},
+        ArgumentCase{
+            "OneWordAboveTheShownNumber", unknown_words(6), 1,
+            NO_CHECK_NAME_CONTAINS + "'w1', 'w2', 'w3', 'w4', 'w5' or 1 more" + SEE_THE_CHECKS},
+        ArgumentCase{"HundredThousandWords", unknown_words(100'000), 1,
+                     NO_CHECK_NAME_CONTAINS + "'w1', 'w2', 'w3', 'w4', 'w5' or 99995 more" +
+                         SEE_THE_CHECKS}),
+    [](const auto& info) { return info.param.name; });
+
+std::string invalid_value(const std::string& setting, const std::string& expected) {
+  return "invalid value '" + setting + "': it takes " + expected + SEE_THE_OPTIONS;
+}
+
+std::string invalid_variable(const std::string& setting, const std::string& expected) {
+  return "invalid value '" + setting + "' in the environment: it takes " + expected +
+         SEE_THE_OPTIONS;
+}
+
+const std::string A_COUNT = "a count of 1 or more, or -1 to repeat until stopped";
+const std::string A_REPORT =
+    "xml or json, then nothing, or ':' and a file, or a directory ending in '/'";
+
+// GoogleTest's own settings: each invalid value is one line naming it before any check runs,
+// wherever it comes from; a run that would check nothing, or not write the report asked for,
+// fails; an empty shard of a sharded run passes.
+INSTANTIATE_TEST_SUITE_P(
+    GoogleTestSettings, HostileArgumentTest,
+    testing::Values(
+        ArgumentCase{
+            "RepeatZero", {"--gtest_repeat=0"}, 2, invalid_value("--gtest_repeat=0", A_COUNT)},
+        ArgumentCase{"RepeatOnce", {"--gtest_repeat=1"}, 0, "", {}, true},
+        ArgumentCase{"RepeatMinusTwo",
+                     {"--gtest_repeat=-2"},
+                     2,
+                     invalid_value("--gtest_repeat=-2", A_COUNT)},
+        ArgumentCase{"RepeatZeroInTheEnvironment",
+                     {},
+                     2,
+                     invalid_variable("GTEST_REPEAT=0", A_COUNT),
+                     {"GTEST_REPEAT=0"}},
+        ArgumentCase{"RepeatNotANumberInTheEnvironment",
+                     {},
+                     2,
+                     invalid_variable("GTEST_REPEAT=abc", A_COUNT),
+                     {"GTEST_REPEAT=abc"}},
+        ArgumentCase{"ListingWithAFilterMatchingNothing",
+                     {"--gtest_list_tests", "--gtest_filter=no_such_check"},
+                     1,
+                     FILTER_MATCHES_NOTHING + SEE_THE_CHECKS},
+        ArgumentCase{"ColourBogus",
+                     {"--gtest_color=bogus"},
+                     2,
+                     invalid_value("--gtest_color=bogus", "auto, yes or no")},
+        ArgumentCase{"ColourBogusInTheEnvironment",
+                     {},
+                     2,
+                     invalid_variable("GTEST_COLOR=bogus", "auto, yes or no"),
+                     {"GTEST_COLOR=bogus"}},
+        ArgumentCase{"SwitchWithAWord",
+                     {"--gtest_shuffle=no"},
+                     2,
+                     invalid_value("--gtest_shuffle=no", "no value, or 0, 1, true or false")},
+        ArgumentCase{"SwitchSpelledFalseInTheEnvironment",
+                     {},
+                     2,
+                     invalid_variable("GTEST_SHUFFLE=false", "0 or 1"),
+                     {"GTEST_SHUFFLE=false"}},
+        ArgumentCase{
+            "UnknownVariable",
+            {},
+            2,
+            "unknown GoogleTest variable 'GTEST_FILTR=x' in the environment" + SEE_THE_OPTIONS,
+            {"GTEST_FILTR=x"}},
+        ArgumentCase{"HtmlReport",
+                     {"--gtest_output=html:x"},
+                     2,
+                     invalid_value("--gtest_output=html:x", A_REPORT)},
+        ArgumentCase{"ReportWithoutAPath",
+                     {"--gtest_output=xml:"},
+                     2,
+                     invalid_value("--gtest_output=xml:", A_REPORT)},
+        ArgumentCase{"XmlOutputFileEmpty",
+                     {},
+                     2,
+                     invalid_variable("XML_OUTPUT_FILE=", "the path of the XML report"),
+                     {"XML_OUTPUT_FILE="}},
+        ArgumentCase{"ReportToAFullDevice",
+                     {"--gtest_output=xml:/dev/full"},
+                     1,
+                     "cannot write the report \"/dev/full\": No space left on device",
+                     {},
+                     true},
+        ArgumentCase{"ReportUnderAFile",
+                     {"--gtest_output=json:/dev/null/report.json"},
+                     2,
+                     "cannot write the report \"/dev/null/report.json\": Not a directory"},
+        ArgumentCase{"ReportOnADirectory",
+                     {"--gtest_output=xml:ui"},
+                     2,
+                     "cannot write the report \"ui\": it is a directory; end the path with '/'"},
+        ArgumentCase{"DeathTestStyleBogus",
+                     {"--gtest_death_test_style=bogus"},
+                     2,
+                     invalid_value("--gtest_death_test_style=bogus", "fast or threadsafe")},
+        ArgumentCase{"StreamToGarbage",
+                     {"--gtest_stream_result_to=garbage"},
+                     2,
+                     invalid_value("--gtest_stream_result_to=garbage",
+                                   "HOST:PORT, with a port from 1 to 65535")},
+        ArgumentCase{"StreamToPortZero",
+                     {"--gtest_stream_result_to=localhost:0"},
+                     2,
+                     invalid_value("--gtest_stream_result_to=localhost:0",
+                                   "HOST:PORT, with a port from 1 to 65535")},
+        // GoogleTest connects as it starts and aborts at its first report when that failed.
+        ArgumentCase{"StreamToAClosedPort",
+                     {"--gtest_stream_result_to=localhost:1"},
+                     2,
+                     "cannot stream results to 'localhost:1': Connection refused"},
+        ArgumentCase{"StreamToAnUnknownHost",
+                     {"--gtest_stream_result_to=host.invalid:9"},
+                     2,
+                     "cannot stream results to 'host.invalid:9': "},
+        ArgumentCase{"RandomSeedAtItsLimit", {"--gtest_random_seed=99999"}, 0, "", {}, true},
+        ArgumentCase{"RandomSeedAboveItsLimit",
+                     {"--gtest_random_seed=100000"},
+                     2,
+                     invalid_value("--gtest_random_seed=100000", "a whole number from 0 to 99999")},
+        ArgumentCase{
+            "StackTraceDepthAtItsLimit", {"--gtest_stack_trace_depth=100"}, 0, "", {}, true},
+        ArgumentCase{
+            "StackTraceDepthAboveItsLimit",
+            {"--gtest_stack_trace_depth=101"},
+            2,
+            invalid_value("--gtest_stack_trace_depth=101", "a whole number from 0 to 100")},
+        ArgumentCase{"FlagFileWithoutAPath",
+                     {"--gtest_flagfile="},
+                     2,
+                     invalid_value("--gtest_flagfile=", "the path of a flag file")},
+        ArgumentCase{"FlagFileOfTheEnvironmentMissing",
+                     {},
+                     2,
+                     "cannot use the flag file: cannot open \"no_such_flags\" in the working "
+                     "directory ",
+                     {"GTEST_FLAGFILE=no_such_flags"}},
+        ArgumentCase{
+            "EmptyShard", {}, 0, "", {"GTEST_TOTAL_SHARDS=9", "GTEST_SHARD_INDEX=8"}, true},
+        ArgumentCase{"ShardIndexAtTheShardCount",
+                     {},
+                     2,
+                     invalid_variable("GTEST_SHARD_INDEX=9",
+                                      "a whole number from 0 to GTEST_TOTAL_SHARDS - 1"),
+                     {"GTEST_TOTAL_SHARDS=9", "GTEST_SHARD_INDEX=9"}},
+        ArgumentCase{"ShardCountWithoutIndex",
+                     {},
+                     2,
+                     "GTEST_SHARD_INDEX is not set in the environment, GTEST_TOTAL_SHARDS is: set "
+                     "both or neither",
+                     {"GTEST_TOTAL_SHARDS=9"}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
+
+// --- Flag files ---------------------------------------------------------------------------------
+
+struct FlagFileCase {
+  std::string name;
+  std::function<void(const fs::path& flags)> make;  // Makes "flags" in the scratch root.
+  std::string piped_from;  // A shell command whose output is the flag file; empty: "flags".
+  int exit_code;
+  std::string message;  // The first words of standard error, which is one line; empty if none.
+  bool checks_run = false;
+};
+
+std::ostream& operator<<(std::ostream& out, const FlagFileCase& c) { return out << c.name; }
+
+class HostileFlagFileTest : public ScratchPackage,
+                            public testing::WithParamInterface<FlagFileCase> {};
+
+TEST_P(HostileFlagFileTest, EndsAtOnceWithItsOutcome) {
+  const FlagFileCase& c = GetParam();
+  write_layout(PIECES);
+  c.make(root() / "flags");
+  std::vector<std::string> argv{CHECK_EXECUTABLE, "--gtest_flagfile=flags"};
+  if (!c.piped_from.empty()) {
+    argv = {"/bin/sh", "-c", c.piped_from + R"( | exec "$0" --gtest_flagfile=/dev/stdin)",
+            CHECK_EXECUTABLE};
+  }
+  ProcessOptions options = bounded(root());
+  const ProcessResult result = run_process(argv, options);
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
+  expect_one_line(result, c.message);
+  if (c.exit_code != 0 && !c.checks_run) {
+    EXPECT_EQ(result.out.find("[ RUN      ]"), std::string::npos) << result.out;
+  }
+}
+
+constexpr std::size_t FLAG_FILE_CAP = std::size_t{1} << 20;
+
+// A flag file of exactly `size` bytes holding one valid flag, which selects every check.
+std::function<void(const fs::path&)> flag_file_of(std::size_t size) {
+  return [size](const fs::path& flags) {
+    const std::string flag = "--gtest_filter=*-";
+    write_file(flags, flag + std::string(size - flag.size() - 1, 'x') + "\n");
+  };
+}
+
+std::function<void(const fs::path&)> flag_lines(std::string lines) {
+  return [lines = std::move(lines)](const fs::path& flags) { write_file(flags, lines); };
+}
+
+void nothing(const fs::path& /*flags*/) {}
+
+const std::string CANNOT_USE = "cannot use the flag file: \"flags\" ";
+const std::string IN_THE_FLAG_FILE = " in the flag file \"flags\"";
+
+INSTANTIATE_TEST_SUITE_P(
+    FlagFiles, HostileFlagFileTest,
+    testing::Values(
+        FlagFileCase{"FileOneByteBelowTheCap", flag_file_of(FLAG_FILE_CAP - 1), "", 0, "", true},
+        FlagFileCase{"FileOfExactlyTheCap", flag_file_of(FLAG_FILE_CAP), "", 0, "", true},
+        FlagFileCase{"FileOneByteAboveTheCap", flag_file_of(FLAG_FILE_CAP + 1), "", 2,
+                     CANNOT_USE + "is larger than 1 MiB"},
+        FlagFileCase{"PipeOfExactlyTheCap", flag_file_of(FLAG_FILE_CAP), "cat flags", 0, "", true},
+        FlagFileCase{"PipeOneByteAboveTheCap", flag_file_of(FLAG_FILE_CAP + 1), "cat flags", 2,
+                     "cannot use the flag file: \"/dev/stdin\" is larger than 1 MiB"},
+        FlagFileCase{"TwoHundredMegabytePipe", nothing, "head -c 200000000 /dev/zero", 2,
+                     "cannot use the flag file: \"/dev/stdin\" is larger than 1 MiB"},
+        FlagFileCase{"TwoHundredMegabyteFile",
+                     [](const fs::path& flags) {
+                       write_file(flags, "--gtest_shuffle\n");
+                       fs::resize_file(flags, std::uintmax_t{200} << 20);
+                     },
+                     "", 2, CANNOT_USE + "is larger than 1 MiB"},
+        FlagFileCase{"FifoWithoutWriter",
+                     [](const fs::path& flags) { ASSERT_EQ(mkfifo(flags.c_str(), 0600), 0); }, "",
+                     0, "", true},
+        FlagFileCase{"Directory", [](const fs::path& flags) { fs::create_directory(flags); }, "", 2,
+                     CANNOT_USE + "is a directory, not a regular file or a pipe"},
+        FlagFileCase{"LinkToDevZero",
+                     [](const fs::path& flags) { fs::create_symlink("/dev/zero", flags); }, "", 2,
+                     CANNOT_USE + "is a character device, not a regular file or a pipe"},
+        FlagFileCase{"Missing", nothing, "", 2,
+                     "cannot use the flag file: cannot open \"flags\" in the working directory "},
+        FlagFileCase{"LineThatIsNotAFlag", flag_lines("--gtest_shuffle\ndefaults\n"), "", 2,
+                     "'defaults'" + IN_THE_FLAG_FILE + " is not a GoogleTest flag"},
+        FlagFileCase{"InvalidValue", flag_lines("--gtest_repeat=0\n"), "", 2,
+                     "invalid value '--gtest_repeat=0'" + IN_THE_FLAG_FILE +
+                         ": it takes a count of 1 or more"},
+        FlagFileCase{"AnotherFlagFileNamed", flag_lines("--gtest_flagfile=flags\n"), "", 2,
+                     "'--gtest_flagfile=flags'" + IN_THE_FLAG_FILE + " names another flag file"}),
+    [](const auto& info) { return info.param.name; });
+
+// --- Working directories and the program's name --------------------------------------------------
+
+// GoogleTest reads the working directory as the checks are registered; neither a deleted one nor
+// one whose path is longer than PATH_MAX may abort the run.
+TEST_F(ScratchPackage, ADeletedWorkingDirectoryFailsOnlyTheLayoutCheck) {
+  fs::create_directory(root() / "deleted");
+  const ProcessResult result =
+      run_process({"/bin/sh", "-c", R"(cd "$0" && rmdir "$0" && exec "$1")",
+                   (root() / "deleted").string(), CHECK_EXECUTABLE},
+                  bounded(root()));
+  expect_outcome(result, 1,
+                 "dashboard.slint: cannot open \"ui/dashboard.slint\" in the working directory, "
+                 "which has been deleted: No such file or directory");
+  EXPECT_NE(result.out.find("[  PASSED  ] 4 tests."), std::string::npos) << result.out;
+}
+
+TEST_F(ScratchPackage, APackageRootLongerThanPathMaxRunsTheChecks) {
+  // Twenty levels of 250 characters, each made and entered through its parent's descriptor.
+  const std::string level(250, 'd');
+  std::vector<int> levels{open(root().c_str(), O_DIRECTORY | O_CLOEXEC)};
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(mkdirat(levels.back(), level.c_str(), 0755), 0);
+    levels.push_back(openat(levels.back(), level.c_str(), O_DIRECTORY | O_CLOEXEC));
+    ASSERT_GE(levels.back(), 0);
+  }
+  ASSERT_EQ(mkdirat(levels.back(), "ui", 0755), 0);
+  const int layout =
+      openat(levels.back(), "ui/dashboard.slint", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_EQ(write(layout, PIECES.data(), PIECES.size()), static_cast<ssize_t>(PIECES.size()));
+  close(layout);
+
+  ProcessOptions options = bounded(root());
+  options.working_directory_fd = levels.back();
+  const ProcessResult result = run_process({CHECK_EXECUTABLE}, options);
+  expect_outcome(result, 0, "");
+  EXPECT_NE(result.out.find("[  PASSED  ] 5 tests."), std::string::npos)
+      << result.out << result.err;
+
+  // Removed here, since a path this long cannot be removed by name.
+  unlinkat(levels.back(), "ui/dashboard.slint", 0);
+  unlinkat(levels.back(), "ui", AT_REMOVEDIR);
+  for (std::size_t i = levels.size() - 1; i > 0; --i) {
+    close(levels[i]);
+    unlinkat(levels[i - 1], level.c_str(), AT_REMOVEDIR);
+  }
+  close(levels.front());
+}
+
+// The program's name is shown as arguments are: escapes and ill-formed bytes as \xNN.
+TEST_F(ScratchPackage, TheProgramsNameIsShownEscaped) {
+  const fs::path link = root() / "checks\x1B[31m\xFF";
+  fs::create_symlink(CHECK_EXECUTABLE, link);
+  const ProcessResult result = run_process({link.string(), "-x"}, bounded(root()));
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.err,
+            "checks\\x1B[31m\\xFF: unknown option '-x'; run 'checks\\x1B[31m\\xFF --help' to see "
+            "the options\n");
+}

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace check_harness {
+namespace text_file {
 
 // One step through UTF-8 text.
 struct Utf8Step {
@@ -29,4 +29,4 @@ struct Utf8Step {
 // sequence. A byte-order mark is well-formed and is not treated specially.
 [[nodiscard]] std::optional<std::size_t> first_invalid_utf8(std::string_view text) noexcept;
 
-}  // namespace check_harness
+}  // namespace text_file

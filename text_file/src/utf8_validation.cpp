@@ -1,11 +1,11 @@
-#include "check_harness/utf8_validation.hpp"
+#include "text_file/utf8_validation.hpp"
 
 #include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cstdint>
 
-namespace check_harness {
+namespace text_file {
 
 Utf8Step utf8_step_at(std::string_view text, std::size_t pos) noexcept {
   // A four-byte window keeps ICU's 32-bit offsets exact for texts of any size.
@@ -27,4 +27,4 @@ std::optional<std::size_t> first_invalid_utf8(std::string_view text) noexcept {
   return std::nullopt;
 }
 
-}  // namespace check_harness
+}  // namespace text_file

@@ -1,0 +1,28 @@
+# dashboard_add_test(<name> SOURCES <file>... LABELS <label>...
+#                    [LIBRARIES <target>...] [DEFINITIONS <definition>...] [DEPENDS <target>...]
+#                    [TIMEOUT <seconds>])
+#
+# Declares a GoogleTest executable of this project's tests: built from SOURCES with the
+# project's warnings and instrumentation, linked to GoogleTest's main, the test support library
+# and LIBRARIES, compiled with DEFINITIONS, built after DEPENDS (the programs it runs), and each
+# of its tests registered with CTest under LABELS, bounded by TIMEOUT when given.
+function(dashboard_add_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 test "" "TIMEOUT" "SOURCES;LABELS;LIBRARIES;DEFINITIONS;DEPENDS")
+  if(NOT test_SOURCES OR NOT test_LABELS)
+    message(FATAL_ERROR "dashboard_add_test(${name}): SOURCES and LABELS are required")
+  endif()
+  add_executable(${name} ${test_SOURCES})
+  target_link_libraries(${name}
+    PRIVATE ${test_LIBRARIES} test_support::test_support GTest::gtest_main dashboard::build_options)
+  if(test_DEFINITIONS)
+    target_compile_definitions(${name} PRIVATE ${test_DEFINITIONS})
+  endif()
+  if(test_DEPENDS)
+    add_dependencies(${name} ${test_DEPENDS})
+  endif()
+  set(properties LABELS "${test_LABELS}")
+  if(test_TIMEOUT)
+    list(APPEND properties TIMEOUT ${test_TIMEOUT})
+  endif()
+  gtest_discover_tests(${name} PROPERTIES ${properties})
+endfunction()

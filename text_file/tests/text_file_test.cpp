@@ -1,0 +1,190 @@
+// Reading text files at and around their limits, of every kind a path can name, and validating
+// UTF-8 that ends exactly where its memory ends.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text_file/utf8_file.hpp"
+#include "text_file/utf8_validation.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using text_file::first_invalid_utf8;
+using text_file::MAX_TEXT_FILE_BYTES;
+using text_file::read_text_file;
+using text_file::read_utf8_file;
+using text_file::TextFileRules;
+using text_file::Utf8File;
+
+// --- Views that end at an inaccessible page --------------------------------------------------
+
+// Bytes placed at the very end of readable memory, followed by a page that cannot be read: a
+// read one byte past the end faults in every build, not only under a sanitizer.
+class GuardedBytes {
+ public:
+  explicit GuardedBytes(std::string_view bytes) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    pages_ = (bytes.size() + page - 1) / page * page + page;
+    void* memory =
+        mmap(nullptr, pages_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) {
+      throw std::runtime_error("mmap failed");
+    }
+    base_ = static_cast<char*>(memory);
+    char* guard = base_ + pages_ - page;
+    if (mprotect(guard, page, PROT_NONE) != 0) {
+      throw std::runtime_error("mprotect failed");
+    }
+    char* start = guard - bytes.size();
+    std::memcpy(start, bytes.data(), bytes.size());
+    view_ = {start, bytes.size()};
+  }
+  GuardedBytes(const GuardedBytes&) = delete;
+  GuardedBytes& operator=(const GuardedBytes&) = delete;
+  ~GuardedBytes() { munmap(base_, pages_); }
+
+  [[nodiscard]] std::string_view view() const { return view_; }
+
+ private:
+  char* base_ = nullptr;
+  std::size_t pages_ = 0;
+  std::string_view view_;
+};
+
+struct EndCase {
+  std::string name;
+  std::string bytes;
+  std::optional<std::size_t> first_invalid;
+};
+
+// Every length of sequence, whole or cut short, as the last bytes of the view.
+TEST(FirstInvalidUtf8, StopsAtTheEndOfTheView) {
+  const std::vector<EndCase> cases{
+      {"Empty", "", std::nullopt},
+      {"Ascii", "for card-data / 3", std::nullopt},
+      {"TwoByteLast", "w \u00E9", std::nullopt},
+      {"ThreeByteLast", "w \u4E2D", std::nullopt},
+      {"FourByteLast", "w \U0001F600", std::nullopt},
+      {"TwoByteCut", "w \xC3", 2},
+      {"ThreeByteCutAfterOne", "w \xE4", 2},
+      {"ThreeByteCutAfterTwo", "w \xE4\xB8", 2},
+      {"FourByteCutAfterThree", "w \xF0\x9F\x98", 2},
+      {"LoneContinuationLast", "w \x80", 2},
+      {"OnlyALeadByte", "\xF0", 0},
+  };
+  for (const EndCase& c : cases) {
+    const GuardedBytes guarded{c.bytes};
+    EXPECT_EQ(first_invalid_utf8(guarded.view()), c.first_invalid) << c.name;
+  }
+}
+
+// --- Limits ------------------------------------------------------------------------------------
+
+class ScratchFile : public testing::Test {
+ protected:
+  ScratchFile()
+      : path_(fs::temp_directory_path() /
+              ("text_file_" + std::to_string(getpid()) + "_" +
+               testing::UnitTest::GetInstance()->current_test_info()->name())) {}
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  ~ScratchFile() override {
+    std::error_code ignored;
+    fs::remove(path_, ignored);
+  }
+  [[nodiscard]] const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+constexpr std::size_t SMALL_LIMIT = 1000;
+const std::string TOO_LARGE = " is larger than 1000 bytes, the limit for a text file";
+
+// A regular file is measured before it is read, a pipe while it is read: both at the limit, one
+// byte below it and one byte above it.
+TEST_F(ScratchFile, ARegularFileAtTheLimitIsReadAndOneByteMoreIsRefused) {
+  for (const std::size_t size : {SMALL_LIMIT - 1, SMALL_LIMIT, SMALL_LIMIT + 1}) {
+    std::ofstream{path(), std::ios::binary | std::ios::trunc} << std::string(size, 'x');
+    const Utf8File file = read_text_file(path().c_str(), {.max_bytes = SMALL_LIMIT});
+    if (size <= SMALL_LIMIT) {
+      EXPECT_EQ(file.error, "") << size;
+      EXPECT_EQ(file.text.size(), size);
+    } else {
+      EXPECT_EQ(file.error.find(TOO_LARGE), path().string().size() + 2) << file.error;
+      EXPECT_EQ(file.text, "");
+    }
+  }
+}
+
+TEST(ReadTextFile, APipeAtTheLimitIsReadAndOneByteMoreIsRefused) {
+  for (const std::size_t size : {SMALL_LIMIT - 1, SMALL_LIMIT, SMALL_LIMIT + 1}) {
+    std::array<int, 2> ends{};
+    ASSERT_EQ(pipe(ends.data()), 0);
+    const std::string bytes(size, 'y');
+    ASSERT_EQ(write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(size));
+    close(ends[1]);
+    const std::string path = "/proc/self/fd/" + std::to_string(ends[0]);
+    const Utf8File file =
+        read_text_file(path.c_str(), {.max_bytes = SMALL_LIMIT, .accept_pipes = true});
+    close(ends[0]);
+    EXPECT_EQ(file.error.empty(), size <= SMALL_LIMIT) << size << ": " << file.error;
+    EXPECT_EQ(file.text, size <= SMALL_LIMIT ? bytes : "");
+  }
+}
+
+// The layout file's own limit, on sparse files of NUL bytes (valid UTF-8).
+TEST_F(ScratchFile, ALayoutFileOfExactlyTheCapIsRead) {
+  for (const std::size_t size :
+       {MAX_TEXT_FILE_BYTES - 1, MAX_TEXT_FILE_BYTES, MAX_TEXT_FILE_BYTES + 1}) {
+    std::ofstream{path(), std::ios::binary | std::ios::trunc} << "for card-data";
+    fs::resize_file(path(), size);
+    const Utf8File file = read_utf8_file(path().c_str());
+    if (size <= MAX_TEXT_FILE_BYTES) {
+      EXPECT_EQ(file.error, "") << size;
+      EXPECT_EQ(file.text.size(), size);
+      EXPECT_TRUE(file.text.starts_with("for card-data"));
+    } else {
+      EXPECT_NE(file.error.find(" is larger than 64 MiB, the limit for a text file"),
+                std::string::npos)
+          << file.error;
+    }
+  }
+}
+
+// --- Kinds of file -----------------------------------------------------------------------------
+
+TEST_F(ScratchFile, AFifoWithoutWriterReadsEmptyAtOnceOnlyWherePipesAreTaken) {
+  ASSERT_EQ(mkfifo(path().c_str(), 0600), 0);
+  const Utf8File refused = read_text_file(path().c_str(), {});
+  EXPECT_EQ(refused.error, "\"" + path().string() + "\" is a FIFO, not a regular file");
+  const Utf8File read = read_text_file(path().c_str(), {.accept_pipes = true});
+  EXPECT_EQ(read.error, "");
+  EXPECT_EQ(read.text, "");
+}
+
+TEST(ReadTextFile, RefusesDirectoriesAndDevicesByKind) {
+  const TextFileRules pipes_too{.accept_pipes = true};
+  EXPECT_EQ(read_text_file("/", pipes_too).error,
+            "\"/\" is a directory, not a regular file or a pipe");
+  EXPECT_EQ(read_text_file("/dev/null", {}).error,
+            "\"/dev/null\" is a character device, not a regular file");
+  const Utf8File missing = read_text_file("no/such/file", {});
+  EXPECT_TRUE(missing.not_found);
+  EXPECT_TRUE(missing.error.starts_with("cannot open \"no/such/file\" in the working directory "))
+      << missing.error;
+}
+
+}  // namespace
