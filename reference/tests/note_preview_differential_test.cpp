@@ -1,5 +1,5 @@
-// The view model against the reference on generated notes. Every body is built from a seeded
-// generator, so a failure reproduces exactly; the failing body is printed escaped.
+// Every kernel of the view model against the reference on generated notes. Every body is built from
+// a seeded generator, so a failure reproduces exactly; the failing body is printed escaped.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dashboard_view_model.hpp"
+#include "detail/kernel.hpp"
 #include "note_preview_reference.hpp"
 
 namespace app {
@@ -75,14 +76,19 @@ std::string joined(std::initializer_list<std::string_view> pieces) {
   return text;
 }
 
-// Compares both implementations on `body`; the caller stops at the first failure.
+// Compares every kernel this processor runs with the reference on `body`; the caller stops at
+// the first failure.
 void expect_same_as_reference(const std::string& body) {
   const std::vector<NoteEntry> entries{NoteEntry{"", body}};
   const NotePreview expected = reference::note_preview(entries);
-  const NotePreview actual = note_preview(entries);
-  EXPECT_EQ(actual.preview, expected.preview) << escaped(body);
-  EXPECT_EQ(actual.state, expected.state) << escaped(body);
-  EXPECT_EQ(flatten_whitespace(body), reference::flatten_whitespace(body)) << escaped(body);
+  const std::string expected_flat = reference::flatten_whitespace(body);
+  for (const detail::Kernel* kernel : detail::supported_kernels()) {
+    const NotePreview actual = detail::note_preview_with(*kernel, entries);
+    EXPECT_EQ(actual.preview, expected.preview) << kernel->name << ", " << escaped(body);
+    EXPECT_EQ(actual.state, expected.state) << kernel->name << ", " << escaped(body);
+    EXPECT_EQ(detail::flatten_whitespace_with(*kernel, body), expected_flat)
+        << kernel->name << ", " << escaped(body);
+  }
 }
 
 class Generator {
@@ -285,7 +291,10 @@ TEST(NotePreviewDifferential, FlattenViewsAtEveryOffset) {
                                    generate.white_space_run(200), std::string(100, ' '), "end"});
   for (std::size_t offset = 0; offset < 80; ++offset) {
     const std::string_view view = std::string_view{text}.substr(offset);
-    ASSERT_EQ(flatten_whitespace(view), reference::flatten_whitespace(view)) << offset;
+    for (const detail::Kernel* kernel : detail::supported_kernels()) {
+      ASSERT_EQ(detail::flatten_whitespace_with(*kernel, view), reference::flatten_whitespace(view))
+          << kernel->name << ", offset " << offset;
+    }
   }
   std::string mixed;
   for (int i = 0; i < 40; ++i) {
@@ -294,7 +303,10 @@ TEST(NotePreviewDifferential, FlattenViewsAtEveryOffset) {
   mixed += "x";
   for (std::size_t size = 0; size <= mixed.size(); ++size) {
     const std::string_view view = std::string_view{mixed}.substr(0, size);
-    ASSERT_EQ(flatten_whitespace(view), reference::flatten_whitespace(view)) << size;
+    for (const detail::Kernel* kernel : detail::supported_kernels()) {
+      ASSERT_EQ(detail::flatten_whitespace_with(*kernel, view), reference::flatten_whitespace(view))
+          << kernel->name << ", size " << size;
+    }
   }
 }
 

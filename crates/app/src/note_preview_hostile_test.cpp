@@ -5,7 +5,8 @@
 // the bound on time that a hang would break.
 //
 // DASHBOARD_HOSTILE_MEGABYTES sets the size of the large bodies (100 by default); each takes
-// about a second under AddressSanitizer, so every preset runs them whole.
+// about a second per kernel under AddressSanitizer, so every preset runs them whole, with every
+// kernel the processor runs.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 
 #include "allocation_counter.hpp"
 #include "dashboard_view_model.hpp"
+#include "detail/kernel.hpp"
 
 namespace app {
 namespace {
@@ -24,15 +26,16 @@ namespace {
 // What building one preview may take from the heap: the preview itself and change.
 constexpr std::size_t MAX_PREVIEW_HEAP_BYTES = 4096;
 
-// Returns the preview of `entries` and the most heap it held at once beyond what was live before.
+// Returns the preview of `entries` by `kernel` and the most heap it held at once beyond what was
+// live before.
 struct Measured {
   NotePreview result;
   std::size_t peak_heap_growth = 0;
 };
-Measured measured_preview(const std::vector<NoteEntry>& entries) {
+Measured measured_preview(const detail::Kernel& kernel, const std::vector<NoteEntry>& entries) {
   const std::size_t before = test::heap_bytes_in_use();
   test::reset_peak_heap_bytes();
-  NotePreview result = note_preview(entries);
+  NotePreview result = detail::note_preview_with(kernel, entries);
   return {std::move(result), test::peak_heap_bytes() - before};
 }
 
@@ -59,12 +62,16 @@ const std::string ALL_WHITE_SPACE =
     "\t\n\v\f\r \u0085\u00A0\u1680\u2000\u2001\u2002\u2003\u2004\u2005\u2006\u2007\u2008\u2009"
     "\u200A\u2028\u2029\u202F\u205F\u3000";
 
+// Every kernel this processor runs gives `preview` and `state`, with next to no heap.
 void expect_preview(const std::vector<NoteEntry>& entries, std::string_view preview,
                     CardState state) {
-  const Measured measured = measured_preview(entries);
-  EXPECT_EQ(measured.result.preview, preview);
-  EXPECT_EQ(measured.result.state, state);
-  EXPECT_LE(measured.peak_heap_growth, MAX_PREVIEW_HEAP_BYTES);
+  for (const detail::Kernel* kernel : detail::supported_kernels()) {
+    SCOPED_TRACE(kernel->name);
+    const Measured measured = measured_preview(*kernel, entries);
+    EXPECT_EQ(measured.result.preview, preview);
+    EXPECT_EQ(measured.result.state, state);
+    EXPECT_LE(measured.peak_heap_growth, MAX_PREVIEW_HEAP_BYTES);
+  }
 }
 
 std::vector<NoteEntry> note(std::string body) { return {NoteEntry{"", std::move(body)}}; }
