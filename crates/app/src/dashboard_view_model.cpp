@@ -101,8 +101,7 @@ NotePreview note_preview_with(const Kernel& kernel, std::span<const NoteEntry> e
   }
   // Uninitialised: clearing it would cost more than previewing a short note.
   PrefixBytes bytes;
-  PreviewPrefix prefix{bytes};
-  kernel.preview_prefix(entries.front().body, prefix);
+  const PreviewPrefix prefix{bytes, kernel.preview_prefix(entries.front().body, bytes)};
   if (prefix.empty()) {
     return missing_note();
   }

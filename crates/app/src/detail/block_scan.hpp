@@ -1,7 +1,6 @@
 // The block steps of the flattening walk, written once for every instruction set: skipping runs
-// of whitespace, flattening ASCII text and taking runs of multi-byte characters BLOCK_SIZE bytes
-// at a time. Each kernel supplies the operations on one block (see VectorOps); nothing here
-// reads a byte outside the text it is given.
+// of whitespace and flattening text BLOCK_SIZE bytes at a time. Each kernel supplies the operations
+// on one block (see VectorOps); nothing here reads a byte outside the text it is given.
 #pragma once
 
 #include <array>
@@ -55,17 +54,13 @@ concept VectorOps = requires(const char* in, char* out, typename Ops::Vector v, 
   { Ops::lane_bits(v) } -> std::same_as<unsigned>;
 };
 
-// What a block step of ASCII text gives the walk.
-struct AsciiBlock {
-  bool applies;       // False when the block holds a byte that is not ASCII: nothing was written.
-  std::size_t chars;  // Characters of the flattened text written to the output.
-  bool ends_white;    // The block ends in whitespace, whose separator depends on what follows.
-};
-
-// A run of whole, well-formed multi-byte characters, none of them White_Space.
-struct WordRun {
-  std::size_t bytes;
-  std::size_t chars;
+// What a flattening block step gives the walk.
+struct FlatBlock {
+  std::size_t read;     // Bytes of the text taken; 0 when the step does not apply.
+  std::size_t written;  // Bytes of flattened text written, a trailing separator excluded.
+  std::size_t chars;    // The characters among them.
+  bool ends_white;      // The bytes taken end in whitespace, whose separator depends on what
+                        // follows.
 };
 
 // BlockScan
@@ -138,7 +133,8 @@ struct BlockScan {
   [[nodiscard]] static bool starts_ideographic_space(std::string_view text,
                                                      std::size_t pos) noexcept {
     return text.size() - pos >= IDEOGRAPHIC_SPACE_UTF8.size() &&
-           text.compare(pos, IDEOGRAPHIC_SPACE_UTF8.size(), IDEOGRAPHIC_SPACE_UTF8) == 0;
+           text[pos] == IDEOGRAPHIC_SPACE_UTF8[0] && text[pos + 1] == IDEOGRAPHIC_SPACE_UTF8[1] &&
+           text[pos + 2] == IDEOGRAPHIC_SPACE_UTF8[2];
   }
 
   // skip_ideographic_spaces()
@@ -200,57 +196,35 @@ struct BlockScan {
     return pos + static_cast<std::size_t>(std::countr_one(carried));
   }
 
-  // flatten_ascii_block()
+  // flatten_block()
   //
-  // Flattens the BLOCK_SIZE bytes at `in`, applied right after a word character, when all of
-  // them are ASCII: writes to `out` (BLOCK_SIZE bytes of room) the block with each whitespace
-  // run reduced to one U+0020. A leading whitespace byte is kept as the separator after that
-  // word; a trailing one is written but not counted, since what follows decides it.
-  [[nodiscard]] static AsciiBlock flatten_ascii_block(const char* in, char* out) noexcept {
+  // Flattens the longest start of the first `size` of the BLOCK_SIZE bytes at `in` (1 to
+  // BLOCK_SIZE; the bytes beyond are 0xFF, which never starts a character), applied right
+  // after a word
+  // character, that is whole, well-formed characters whose only whitespace is ASCII and U+3000:
+  // writes to `out` (BLOCK_SIZE bytes of room) those bytes with each whitespace run reduced to
+  // one U+0020. A leading whitespace character is kept as the separator after that word; a
+  // trailing one is not counted, since what follows decides it. Reads nothing beyond the block:
+  // a character that continues beyond it is left out, and so is other whitespace, for the walk.
+  [[nodiscard]] static FlatBlock flatten_block(const char* in, std::size_t size,
+                                               char* out) noexcept {
     const Vector bytes = Ops::load(in);
-    if (Ops::lane_bits(Ops::at_least(bytes, 0x80)) != 0) {
-      return {false, 0, false};
+    const unsigned not_ascii = Ops::lane_bits(Ops::at_least(bytes, 0x80));
+    if ((not_ascii & ((1U << size) - 1)) == 0) {
+      return flatten_ascii_block(bytes, size, out);
     }
-    const Vector white_lanes = ascii_white_space(bytes);
-    const unsigned white = Ops::lane_bits(white_lanes);
-    const Vector spaced = Ops::blend(white_lanes, Ops::broadcast(' '), bytes);
-    const bool ends_white = (white >> (BLOCK_SIZE - 1)) != 0;
-    // Whitespace that follows whitespace is dropped.
-    const unsigned repeated = white & (white << 1);
-    if (repeated == 0) {
-      Ops::store(out, spaced);
-      return {true, BLOCK_SIZE - (ends_white ? 1 : 0), ends_white};
-    }
-    std::array<char, BLOCK_SIZE> lanes{};
-    Ops::store(lanes.data(), spaced);
-    std::size_t written = 0;
-    for (std::size_t lane = 0; lane < BLOCK_SIZE; ++lane) {
-      out[written] = lanes[lane];
-      written += ((repeated >> lane) & 1U) ^ 1U;
-    }
-    return {true, written - (ends_white ? 1 : 0), ends_white};
-  }
-
-  // multi_byte_run()
-  //
-  // Returns the longest start of the BLOCK_SIZE bytes at `in` that is whole, well-formed
-  // multi-byte characters none of which is White_Space; empty when the block starts otherwise.
-  // A character whose encoding continues beyond the block is left out.
-  [[nodiscard]] static WordRun multi_byte_run(const char* in) noexcept {
-    const Vector bytes = Ops::load(in);
     const Vector second = Ops::template next<1>(bytes);
     const Vector third = Ops::template next<2>(bytes);
-    const unsigned not_ascii = Ops::lane_bits(Ops::at_least(bytes, 0x80));
     const unsigned from_c0 = Ops::lane_bits(Ops::at_least(bytes, 0xC0));
     const unsigned from_c2 = Ops::lane_bits(Ops::at_least(bytes, 0xC2));
     const unsigned from_e0 = Ops::lane_bits(Ops::at_least(bytes, 0xE0));
     const unsigned from_f0 = Ops::lane_bits(Ops::at_least(bytes, 0xF0));
     const unsigned from_f5 = Ops::lane_bits(Ops::at_least(bytes, 0xF5));
     const unsigned continuation = not_ascii & ~from_c0;
-    const unsigned lead2 = from_c2 & ~from_e0;
     const unsigned lead3 = from_e0 & ~from_f0;
     const unsigned lead4 = from_f0 & ~from_f5;
-    const unsigned leads = lead2 | lead3 | lead4;
+    const unsigned leads = (from_c2 & ~from_e0) | lead3 | lead4;
+    const unsigned starts = (~not_ascii & ALL_LANES) | leads;
     // The lanes each lead byte needs to hold continuation bytes; bits beyond the block mark
     // characters that the block cuts short.
     const unsigned needed = (leads << 1) | ((lead3 | lead4) << 2) | (lead4 << 3);
@@ -265,35 +239,83 @@ struct BlockScan {
                         Ops::either(Ops::but_not(Ops::equal(bytes, 0xF0), second_from_90),
                                     Ops::both(Ops::equal(bytes, 0xF4), second_from_90))))
         << 1;
-    // Lead bytes of whitespace, and of some neighbours of it, which the walk decides one at a
-    // time: U+0085 and U+00A0, U+1680, U+2000..U+205F and U+3000.
-    const unsigned white_lead = Ops::lane_bits(Ops::either(
-        Ops::either(Ops::both(Ops::equal(bytes, 0xC2),
-                              Ops::either(Ops::equal(second, 0x85), Ops::equal(second, 0xA0))),
-                    Ops::both(Ops::equal(bytes, 0xE1), Ops::equal(second, 0x9A))),
-        Ops::either(Ops::both(Ops::equal(bytes, 0xE2), Ops::but_not(Ops::at_least(second, 0x80),
-                                                                    Ops::at_least(second, 0x82))),
-                    Ops::both(Ops::equal(bytes, 0xE3),
-                              Ops::both(Ops::equal(second, 0x80), Ops::equal(third, 0x80))))));
+    // Lead bytes of the other whitespace, and of some neighbours of it: U+0085 and U+00A0,
+    // U+1680, U+2000..U+205F.
+    const unsigned other_white = Ops::lane_bits(Ops::either(
+        Ops::both(Ops::equal(bytes, 0xC2),
+                  Ops::either(Ops::equal(second, 0x85), Ops::equal(second, 0xA0))),
+        Ops::either(
+            Ops::both(Ops::equal(bytes, 0xE1), Ops::equal(second, 0x9A)),
+            Ops::both(Ops::equal(bytes, 0xE2),
+                      Ops::but_not(Ops::at_least(second, 0x80), Ops::at_least(second, 0x82))))));
     const unsigned invalid = (from_c0 & ~from_c2) | from_f5;
-    const unsigned stops = ~not_ascii | invalid | white_lead | out_of_range |
+    const unsigned stops = invalid | other_white | out_of_range |
                            ((needed ^ continuation) & ALL_LANES) | (1U << BLOCK_SIZE);
     // Every lane before the first stop agrees with its lead bytes, so only the last character
     // there can be incomplete.
     const auto stop = static_cast<unsigned>(std::countr_zero(stops));
-    const unsigned leads_before = leads & ((1U << stop) - 1);
-    if (leads_before == 0) {
-      return {0, 0};
+    const unsigned starts_before = starts & ((1U << stop) - 1);
+    if (starts_before == 0) {
+      return {0, 0, 0, false};
     }
-    const auto last = static_cast<unsigned>(std::bit_width(leads_before) - 1);
+    const auto last = static_cast<unsigned>(std::bit_width(starts_before) - 1);
     const unsigned last_size = ((lead4 >> last) & 1U) != 0   ? 4
                                : ((lead3 >> last) & 1U) != 0 ? 3
-                                                             : 2;
+                               : ((leads >> last) & 1U) != 0 ? 2
+                                                             : 1;
     const unsigned end = last + last_size <= stop ? stop : last;
-    return {end, static_cast<std::size_t>(std::popcount(leads & ((1U << end) - 1)))};
+    if (end == 0) {
+      return {0, 0, 0, false};
+    }
+    const unsigned taken = (1U << end) - 1;
+
+    const Vector ideographic_lanes = Ops::both(
+        Ops::equal(bytes, 0xE3), Ops::both(Ops::equal(second, 0x80), Ops::equal(third, 0x80)));
+    const Vector white_lanes = Ops::either(ascii_white_space(bytes), ideographic_lanes);
+    const unsigned ideographic = Ops::lane_bits(ideographic_lanes) & taken;
+    const unsigned white = Ops::lane_bits(white_lanes) & taken;
+    const unsigned ideographic_rest = (ideographic << 1) | (ideographic << 2);
+    // Whitespace that follows whitespace is dropped, and so are the last two bytes of U+3000.
+    const unsigned dropped = (white & ((white | ideographic_rest) << 1)) | ideographic_rest;
+    const unsigned kept = taken & ~dropped;
+    const Vector spaced = Ops::blend(white_lanes, Ops::broadcast(' '), bytes);
+    const std::size_t written =
+        kept == taken ? (Ops::store(out, spaced), end) : compacted(spaced, kept, end, out);
+    const bool ends_white = ((white | ideographic_rest) >> (end - 1) & 1U) != 0;
+    const std::size_t trailing = ends_white ? 1 : 0;
+    return {end, written - trailing,
+            static_cast<std::size_t>(std::popcount(kept & starts)) - trailing, ends_white};
   }
 
  private:
+  // Writes to `out` the lanes of `block` below `end` that `kept` has, in order; returns how many.
+  [[nodiscard]] static std::size_t compacted(Vector block, unsigned kept, std::size_t end,
+                                             char* out) noexcept {
+    std::array<char, BLOCK_SIZE> lanes{};
+    Ops::store(lanes.data(), block);
+    std::size_t written = 0;
+    for (std::size_t lane = 0; lane < end; ++lane) {
+      out[written] = lanes[lane];
+      written += (kept >> lane) & 1U;
+    }
+    return written;
+  }
+
+  // flatten_block() of a block whose first `size` bytes are ASCII, so each is a character.
+  [[nodiscard]] static FlatBlock flatten_ascii_block(Vector bytes, std::size_t size,
+                                                     char* out) noexcept {
+    const Vector white_lanes = ascii_white_space(bytes);
+    const unsigned white = Ops::lane_bits(white_lanes) & ((1U << size) - 1);
+    const Vector spaced = Ops::blend(white_lanes, Ops::broadcast(' '), bytes);
+    // Whitespace that follows whitespace is dropped.
+    const unsigned repeated = white & (white << 1);
+    const std::size_t written =
+        repeated == 0 ? (Ops::store(out, spaced), size) : compacted(spaced, ~repeated, size, out);
+    const bool ends_white = ((white >> (size - 1)) & 1U) != 0;
+    const std::size_t trailing = ends_white ? 1 : 0;
+    return {size, written - trailing, written - trailing, ends_white};
+  }
+
   // Which lanes of a block whitespace characters cover.
   struct WhiteSpaceCover {
     unsigned lanes;    // One bit per lane of the block, as lane_bits() gives them.

@@ -17,15 +17,16 @@ inline constexpr std::size_t BLOCK_SIZE = 16;
 //   append(encoded, chars)  `chars` whole characters, at most room(), as valid UTF-8 (ill-formed
 //                           bytes arrive as U+FFFD, separators as U+0020)
 //   block_target()          room for BLOCK_SIZE bytes that a block step writes in place
-//   append_block(chars)     the first `chars` bytes written to the last block_target(), each one
-//                           ASCII character; the sink keeps at most room() of them
+//   append_written(bytes, chars)
+//                           the first `bytes` bytes written to the last block_target(): `chars`
+//                           whole characters, at most room(), as valid UTF-8
 template <typename Sink>
 concept FlattenSink = requires(Sink& sink, const Sink& viewed, std::string_view encoded,
                                std::size_t chars) {
   { viewed.room() } -> std::same_as<std::size_t>;
   sink.append(encoded, chars);
   { sink.block_target() } -> std::same_as<char*>;
-  sink.append_block(chars);
+  sink.append_written(chars, chars);
 };
 
 }  // namespace app::detail

@@ -34,11 +34,10 @@ class FlattenWalk {
   // flatten_into()
   //
   // Walks the flattened form of `text` (its words joined by single spaces, see
-  // flatten_whitespace()) and hands it, in order, to `sink`. Runs of ASCII text arrive as
-  // blocks, runs of other well-formed word characters in pieces of whole characters,
-  // everything else one character at a time. Whitespace runs are skipped whole, so a sink that
-  // stops taking characters bounds the bytes read by the characters it took, unless whitespace
-  // follows them. Never reads a byte outside `text`.
+  // flatten_whitespace()) and hands it, in order, to `sink`: a block at a time where the block
+  // step applies, one character at a time elsewhere. Whitespace runs are skipped whole, so a
+  // sink that stops taking characters bounds the bytes read by the characters it took, unless
+  // whitespace follows them. Never reads a byte outside `text`.
   template <FlattenSink Sink>
   static void flatten_into(std::string_view text, Sink& sink) {
     Step step{skip_white_space(text, 0), false};
@@ -46,10 +45,18 @@ class FlattenWalk {
       if (step.separator_due) {
         sink.append(" ", 1);
         step.separator_due = false;
-      } else if (static_cast<unsigned char>(text[step.pos]) < 0x80) {
-        step = take_ascii(text, step.pos, sink);
-      } else {
-        step = take_multi_byte(text, step.pos, sink);
+        continue;
+      }
+      const Taken taken = take_block(text, step.pos, sink);
+      if (taken.bytes == 0) {
+        step = take_char(text, step.pos, sink);
+        continue;
+      }
+      step.pos += taken.bytes;
+      // A block ending in whitespace leaves the rest of its run to the walk, unless the sink is
+      // done and nothing further may be read.
+      if (taken.ends_white && sink.room() != 0) {
+        step = {skip_white_space(text, step.pos), true};
       }
     }
   }
@@ -63,11 +70,13 @@ class FlattenWalk {
   };
 
   // A block's worth of the end of a text, where fewer than BLOCK_SIZE bytes remain: the bytes
-  // beyond the text are `padding`, so block steps read only the copy.
+  // beyond the text are 0xFF, which never starts a character, so block steps read only the
+  // copy and stop at the text's end.
   class PaddedTail {
    public:
-    PaddedTail(std::string_view tail, char padding) noexcept {
-      bytes_.fill(padding);
+    // Holds `tail` (fewer than BLOCK_SIZE bytes) and the padding after it.
+    void hold(std::string_view tail) noexcept {
+      bytes_.fill('\xFF');
       std::memcpy(bytes_.data(), tail.data(), tail.size());
     }
     [[nodiscard]] const char* data() const noexcept { return bytes_.data(); }
@@ -80,17 +89,14 @@ class FlattenWalk {
   // text.size() when there is none. Ill-formed bytes are never whitespace.
   [[nodiscard]] static std::size_t skip_white_space(std::string_view text,
                                                     std::size_t pos) noexcept {
-    // Most runs between words are a single space or line break.
-    if (pos < text.size() && !is_ascii_white_space(static_cast<unsigned char>(text[pos])) &&
-        static_cast<unsigned char>(text[pos]) < 0x80) {
-      return pos;
-    }
-    while (true) {
-      pos = Blocks::skip_ascii_white_space(text, pos);
-      if (pos == text.size() || static_cast<unsigned char>(text[pos]) < 0x80) {
-        return pos;
-      }
-      if (Blocks::starts_ideographic_space(text, pos)) {
+    while (pos < text.size()) {
+      const auto byte = static_cast<unsigned char>(text[pos]);
+      if (byte < 0x80) {
+        if (!is_ascii_white_space(byte)) {
+          return pos;
+        }
+        pos = Blocks::skip_ascii_white_space(text, pos);
+      } else if (Blocks::starts_ideographic_space(text, pos)) {
         pos = Blocks::skip_ideographic_spaces(text, pos);
       } else {
         const DecodedChar decoded = decode_utf8_char(text, pos);
@@ -104,99 +110,63 @@ class FlattenWalk {
         pos = Blocks::skip_mixed_white_space(text, pos);
       }
     }
+    return pos;
   }
 
-  // Hands `sink` what starts at the ASCII byte at `pos`: a flattened block, one character, or
-  // nothing for a whitespace run, which it skips. Returns where the walk goes on.
+  // The bytes of the text a block step took, and whether they end in whitespace.
+  struct Taken {
+    std::size_t bytes;
+    bool ends_white;
+  };
+
+  // Hands `sink` the flattened block that starts at `pos`, as much of it as the sink has room
+  // for. Returns the bytes it took: none when the block step does not apply there.
   template <FlattenSink Sink>
-  [[nodiscard]] static Step take_ascii(std::string_view text, std::size_t pos, Sink& sink) {
-    const std::size_t remaining = text.size() - pos;
-    if (remaining >= BLOCK_SIZE) {
-      const AsciiBlock block = Blocks::flatten_ascii_block(text.data() + pos, sink.block_target());
-      if (block.applies) {
-        sink.append_block(block.chars);
-        pos += BLOCK_SIZE;
-        // A block ending in whitespace leaves the rest of its run to the walk, unless the sink
-        // is done and nothing further may be read.
-        if (block.ends_white && sink.room() != 0) {
-          return {skip_white_space(text, pos), true};
-        }
-        return {pos, false};
-      }
-    } else if (remaining > 1) {
-      // The padding is a word character, so the block never ends in whitespace and the text's
-      // own last byte decides.
-      const PaddedTail tail{text.substr(pos), 'x'};
-      const AsciiBlock block = Blocks::flatten_ascii_block(tail.data(), sink.block_target());
-      if (block.applies) {
-        const std::size_t padding = BLOCK_SIZE - remaining;
-        const bool ends_white = is_ascii_white_space(static_cast<unsigned char>(text.back()));
-        sink.append_block(block.chars - padding - (ends_white ? 1 : 0));
-        return {text.size(), false};
-      }
+  [[nodiscard]] static Taken take_block(std::string_view text, std::size_t pos, Sink& sink) {
+    const char* block_start = text.data() + pos;
+    std::size_t block_size = BLOCK_SIZE;
+    PaddedTail tail;
+    if (text.size() - pos < BLOCK_SIZE) {
+      tail.hold(text.substr(pos));
+      block_start = tail.data();
+      block_size = text.size() - pos;
     }
-    if (is_ascii_white_space(static_cast<unsigned char>(text[pos]))) {
-      return {skip_white_space(text, pos + 1), true};
-    }
-    sink.append(text.substr(pos, 1), 1);
-    return {pos + 1, false};
-  }
-
-  // The whole block steps of multi-byte word characters from `pos`, as many as `room` allows.
-  [[nodiscard]] static WordRun multi_byte_blocks(std::string_view text, std::size_t pos,
-                                                 std::size_t room) noexcept {
-    WordRun run{0, 0};
-    while (run.chars < room) {
-      const std::size_t remaining = text.size() - pos - run.bytes;
-      WordRun block{0, 0};
-      if (remaining >= BLOCK_SIZE) {
-        block = Blocks::multi_byte_run(text.data() + pos + run.bytes);
-      } else if (remaining != 0) {
-        // ASCII padding ends the run inside the text.
-        const PaddedTail tail{text.substr(pos + run.bytes), '\0'};
-        block = Blocks::multi_byte_run(tail.data());
-      }
-      if (block.bytes == 0 || run.chars + block.chars > room) {
-        break;
-      }
-      run.bytes += block.bytes;
-      run.chars += block.chars;
-    }
-    return run;
-  }
-
-  // Hands `sink` what starts at the non-ASCII byte at `pos`: a run of well-formed word
-  // characters (as many as the sink has room for), or U+FFFD for an ill-formed sequence, or
-  // nothing for a whitespace run, which it skips. Returns where the walk goes on.
-  template <FlattenSink Sink>
-  [[nodiscard]] static Step take_multi_byte(std::string_view text, std::size_t pos, Sink& sink) {
+    const FlatBlock block = Blocks::flatten_block(block_start, block_size, sink.block_target());
     const std::size_t room = sink.room();
-    const std::size_t run = pos;
-    std::size_t run_chars = 0;
-    while (run_chars < room && pos < text.size() && static_cast<unsigned char>(text[pos]) >= 0x80) {
-      const WordRun blocks = multi_byte_blocks(text, pos, room - run_chars);
-      pos += blocks.bytes;
-      run_chars += blocks.chars;
-      // What the blocks leave, one character, before they try again.
-      if (run_chars == room || pos == text.size() || static_cast<unsigned char>(text[pos]) < 0x80) {
-        break;
-      }
-      const DecodedChar decoded = decode_utf8_char(text, pos);
-      if (!decoded.well_formed || is_white_space(decoded.code_point)) {
-        break;
-      }
-      pos += decoded.size;
-      ++run_chars;
+    if (block.read == 0) {
+      return {0, false};
     }
-    if (run_chars != 0) {
-      sink.append(text.substr(run, pos - run), run_chars);
-      return {pos, false};
+    if (block.chars <= room) {
+      sink.append_written(block.written, block.chars);
+      return {block.read, block.ends_white};
+    }
+    // Too long for the sink: a block of one-byte characters fills it, any other goes a
+    // character at a time.
+    if (block.written == block.chars) {
+      sink.append_written(room, room);
+      return {block.read, false};
+    }
+    return {0, false};
+  }
+
+  // Hands `sink` the character that starts at `pos`, U+FFFD for an ill-formed sequence, or
+  // nothing for a whitespace run, which it skips. Returns where the walk goes on.
+  template <FlattenSink Sink>
+  [[nodiscard]] static Step take_char(std::string_view text, std::size_t pos, Sink& sink) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      if (is_ascii_white_space(byte)) {
+        return {skip_white_space(text, pos + 1), true};
+      }
+      sink.append(text.substr(pos, 1), 1);
+      return {pos + 1, false};
     }
     const DecodedChar decoded = decode_utf8_char(text, pos);
     if (is_white_space(decoded.code_point)) {
       return {skip_white_space(text, pos + decoded.size), true};
     }
-    sink.append(REPLACEMENT_CHARACTER_UTF8, 1);
+    sink.append(decoded.well_formed ? text.substr(pos, decoded.size) : REPLACEMENT_CHARACTER_UTF8,
+                1);
     return {pos + decoded.size, false};
   }
 };

@@ -27,8 +27,10 @@ struct Kernel {
   std::string_view name;
   // Whether this processor and operating system run the kernel's instructions.
   bool (*runs_here)() noexcept;
-  // flatten_into() with a PreviewPrefix sink, and with a FlatText sink.
-  void (*preview_prefix)(std::string_view text, PreviewPrefix& prefix) noexcept;
+  // The counts of the PreviewPrefix of `text`, whose bytes it writes to `bytes`. The prefix is
+  // the kernel's own local while it walks, so its counts can stay in registers.
+  PrefixCounts (*preview_prefix)(std::string_view text, PrefixBytes& bytes) noexcept;
+  // flatten_into() with a FlatText sink.
   void (*flatten)(std::string_view text, FlatText& flat);
 };
 
@@ -41,8 +43,10 @@ template <typename Blocks>
 [[nodiscard]] constexpr Kernel kernel_of(std::string_view name, bool (*runs_here)() noexcept) {
   return {
       name, runs_here,
-      [](std::string_view text, PreviewPrefix& prefix) noexcept {
+      [](std::string_view text, PrefixBytes& bytes) noexcept {
+        PreviewPrefix prefix{bytes};
         FlattenWalk<Blocks>::flatten_into(text, prefix);
+        return prefix.counts();
       },
       [](std::string_view text, FlatText& flat) { FlattenWalk<Blocks>::flatten_into(text, flat); }};
 }

@@ -1,7 +1,6 @@
 // The two sinks of the flattening walk: the start of a preview, and the whole flattened text.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -21,6 +20,12 @@ inline constexpr std::size_t MAX_CHAR_BYTES = 4;
 // PREVIEW_MAX_CHARS characters, so a block always fits.
 using PrefixBytes = std::array<char, (PREVIEW_MAX_CHARS + 1) * MAX_CHAR_BYTES + BLOCK_SIZE>;
 
+// What a preview prefix holds, besides its bytes.
+struct PrefixCounts {
+  std::size_t size;   // Bytes.
+  std::size_t chars;  // Characters.
+};
+
 // Collects the start of a flattened note in `bytes`: just enough of it to tell whether it fits
 // the preview, and where it would be cut if it does not.
 //
@@ -29,7 +34,13 @@ using PrefixBytes = std::array<char, (PREVIEW_MAX_CHARS + 1) * MAX_CHAR_BYTES + 
 // into the buffer could otherwise overwrite for all it knows.
 class PreviewPrefix {
  public:
-  explicit PreviewPrefix(PrefixBytes& bytes) noexcept : bytes_(bytes.data()) {}
+  explicit PreviewPrefix(PrefixBytes& bytes) noexcept : PreviewPrefix(bytes, {0, 0}) {}
+
+  // The prefix whose bytes are already in `bytes`.
+  PreviewPrefix(PrefixBytes& bytes, PrefixCounts counts) noexcept
+      : bytes_(bytes.data()), size_(counts.size), chars_(counts.chars) {}
+
+  [[nodiscard]] PrefixCounts counts() const noexcept { return {size_, chars_}; }
 
   // One character beyond PREVIEW_MAX_CHARS shows the text is too long; nothing more is needed.
   [[nodiscard]] std::size_t room() const noexcept { return PREVIEW_MAX_CHARS + 1 - chars_; }
@@ -40,13 +51,12 @@ class PreviewPrefix {
     chars_ += chars;
   }
 
-  // The block lands in place; only what append_block() accepts of it is kept.
+  // The block lands in place; only what append_written() accepts of it is kept.
   [[nodiscard]] char* block_target() noexcept { return bytes_ + size_; }
 
-  void append_block(std::size_t chars) noexcept {
-    const std::size_t taken = std::min(chars, room());
-    size_ += taken;
-    chars_ += taken;
+  void append_written(std::size_t bytes, std::size_t chars) noexcept {
+    size_ += bytes;
+    chars_ += chars;
   }
 
   [[nodiscard]] bool empty() const noexcept { return chars_ == 0; }
@@ -67,8 +77,8 @@ class PreviewPrefix {
 
  private:
   char* bytes_;
-  std::size_t size_ = 0;
-  std::size_t chars_ = 0;
+  std::size_t size_;
+  std::size_t chars_;
 };
 
 // The whole flattened text.
@@ -79,7 +89,9 @@ class FlatText {
   }
   void append(std::string_view encoded, std::size_t /*chars*/) { text_.append(encoded); }
   [[nodiscard]] char* block_target() noexcept { return block_.data(); }
-  void append_block(std::size_t chars) { text_.append(block_.data(), chars); }
+  void append_written(std::size_t bytes, std::size_t /*chars*/) {
+    text_.append(block_.data(), bytes);
+  }
   [[nodiscard]] std::string take() && { return std::move(text_); }
 
  private:
