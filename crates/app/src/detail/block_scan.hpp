@@ -200,14 +200,14 @@ struct BlockScan {
   //
   // Flattens the longest start of the first `size` of the BLOCK_SIZE bytes at `in` (1 to
   // BLOCK_SIZE; the bytes beyond are 0xFF, which never starts a character), applied right
-  // after a word
-  // character, that is whole, well-formed characters whose only whitespace is ASCII and U+3000:
-  // writes to `out` (BLOCK_SIZE bytes of room) those bytes with each whitespace run reduced to
-  // one U+0020. A leading whitespace character is kept as the separator after that word; a
+  // after a word character, that is whole, well-formed characters whose only whitespace is
+  // ASCII and U+3000: writes to `out` (BLOCK_SIZE bytes of room) those bytes with each
+  // whitespace run reduced to one U+0020. A leading whitespace character is kept as the separator after that word; a
   // trailing one is not counted, since what follows decides it. Reads nothing beyond the block:
   // a character that continues beyond it is left out, and so is other whitespace, for the walk.
-  [[nodiscard]] static FlatBlock flatten_block(const char* in, std::size_t size,
-                                               char* out) noexcept {
+  // Inlined into the walk's one call site, where its result then stays in registers.
+  [[nodiscard, gnu::always_inline]] static FlatBlock flatten_block(const char* in, std::size_t size,
+                                                                   char* out) noexcept {
     const Vector bytes = Ops::load(in);
     const unsigned not_ascii = Ops::lane_bits(Ops::at_least(bytes, 0x80));
     if ((not_ascii & ((1U << size) - 1)) == 0) {
