@@ -202,10 +202,11 @@ struct BlockScan {
   // BLOCK_SIZE; the bytes beyond are 0xFF, which never starts a character), applied right
   // after a word character, that is whole, well-formed characters whose only whitespace is
   // ASCII and U+3000: writes to `out` (BLOCK_SIZE bytes of room) those bytes with each
-  // whitespace run reduced to one U+0020. A leading whitespace character is kept as the separator after that word; a
-  // trailing one is not counted, since what follows decides it. Reads nothing beyond the block:
-  // a character that continues beyond it is left out, and so is other whitespace, for the walk.
-  // Inlined into the walk's one call site, where its result then stays in registers.
+  // whitespace run reduced to one U+0020. A leading whitespace character is kept as the
+  // separator after that word; a trailing one is not counted, since what follows decides it.
+  // Reads nothing beyond the block: a character that continues beyond it is left out, and so
+  // is other whitespace, for the walk. Inlined into the walk's one call site, where its result
+  // then stays in registers.
   [[nodiscard, gnu::always_inline]] static FlatBlock flatten_block(const char* in, std::size_t size,
                                                                    char* out) noexcept {
     const Vector bytes = Ops::load(in);
