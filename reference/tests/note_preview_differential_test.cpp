@@ -22,6 +22,8 @@ namespace {
 
 // The width of the view model's vector blocks, which the generated runs straddle.
 constexpr std::size_t ASCII_BLOCK_BYTES = 16;
+// Leading ASCII before generated text, so that blocks start at every offset of it.
+constexpr std::size_t BLOCK_BYTES_BEFORE_THE_CUT = ASCII_BLOCK_BYTES + 2;
 
 // Every White_Space character, one encoding each.
 constexpr std::array<std::string_view, 25> WHITE_SPACE{
@@ -278,6 +280,37 @@ TEST(NotePreviewDifferential, OneBitFromWhitespaceIsNotWhitespace) {
     }
     if (testing::Test::HasFailure()) {
       return;
+    }
+  }
+}
+
+// Text of every character length, with the separators a block step compacts (ASCII runs and
+// U+3000) and ill-formed bytes, cut to every length up to three blocks: the block step meets
+// characters cut by the block's end, and notes end at every byte of a padded last block, with a
+// character or a sequence cut short there. The preview's last characters are multi-byte ones
+// that a block holds more of than the preview has room for.
+TEST(NotePreviewDifferential, BlocksOfEveryCharacterLengthCutAtEveryByte) {
+  constexpr std::array<std::string_view, 10> UNITS{
+      "a",    "\u00E9", "\u4EEA",  "\U0001F600", " ",
+      "\t\n", "\u3000", "\u3000 ", "\xE3\x80",   "\xF0\x9F\x98",
+  };
+  Generator generate{0x5eed'0007};
+  for (int round = 0; round < 400 && !testing::Test::HasFailure(); ++round) {
+    std::string text(generate.below(BLOCK_BYTES_BEFORE_THE_CUT), 'w');
+    while (text.size() < 3 * ASCII_BLOCK_BYTES + 4) {
+      text += UNITS[generate.below(UNITS.size())];
+    }
+    for (std::size_t size = 1; size <= text.size(); ++size) {
+      expect_same_as_reference(text.substr(0, size));
+    }
+  }
+  for (std::size_t ascii = 60; ascii <= 82 && !testing::Test::HasFailure(); ++ascii) {
+    for (const std::string_view unit : {"\u00E9", "\u4EEA", "\U0001F600"}) {
+      std::string text(ascii, 'x');
+      for (int i = 0; i < 30; ++i) {
+        text += unit;
+      }
+      expect_same_as_reference(text);
     }
   }
 }
