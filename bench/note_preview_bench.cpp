@@ -1,18 +1,25 @@
-// Times note_preview() on the inputs a dashboard meets, beside the reference implementation and
-// beside memchr() as the cost of touching every byte of a buffer, then prints the ratios the
-// preview is held to. All ratios come from this one run, so machine load affects both sides.
+// Times note_preview() on the inputs a dashboard meets, with every kernel the processor runs,
+// beside the reference implementation, beside what a Qt developer would write, beside the floor
+// (a newly owned copy of the known answer) and beside memchr() as the cost of touching every byte
+// of a buffer, then prints the ratios the preview is held to, for the kernel the view model
+// chooses and for each kernel. All ratios come from this one run, so machine load affects both
+// sides.
 #include <benchmark/benchmark.h>
 
+#include <QString>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dashboard_view_model.hpp"
+#include "detail/kernel.hpp"
 #include "note_preview_reference.hpp"
 
 namespace {
@@ -43,25 +50,38 @@ std::string spaces_and_line_breaks(std::size_t size) {
   return text;
 }
 
-// Cards of every kind a dashboard shows, in a fixed pseudo-random order.
-std::vector<NoteEntry> dashboard_notes(std::size_t cards) {
-  const std::vector<std::string> kinds{
-      "",
-      repeat_to_size(" \n\t \u3000 \r\n", 200),
-      "Call back Tuesday",
-      repeat_to_size("quarterly numbers look fine\n", 500),
-      repeat_to_size("a longer pasted report line, with numbers 12345 and more text\n", 5000),
-      repeat_to_size("\u4EEA\u8868\u677F\u7684\u5907\u6CE8\u3000", 600),
-      repeat_to_size("\U0001F600\U0001F680 \U0001F44D\n", 400),
+// The kinds of note a dashboard shows, each with the name of its benchmark.
+struct NoteKind {
+  const char* name;
+  std::string body;
+};
+
+std::vector<NoteKind> note_kinds() {
+  return {
+      {"cards_empty", ""},
+      {"cards_whitespace_only", repeat_to_size(" \n\t \u3000 \r\n", 200)},
+      {"cards_short", "Call back Tuesday"},
+      {"cards_whitespace_dense", repeat_to_size("quarterly  numbers\tlook  fine \n\t", 500)},
+      {"cards_5000_characters",
+       repeat_to_size("a longer pasted report line, with numbers 12345 and more text\n", 5000)},
+      {"cards_cjk", repeat_to_size("\u4EEA\u8868\u677F\u7684\u5907\u6CE8\u3000", 600)},
+      {"cards_emoji", repeat_to_size("\U0001F600\U0001F680 \U0001F44D\n", 400)},
   };
+}
+
+// `cards` cards of the kinds in `kinds`, in a fixed pseudo-random order.
+std::vector<NoteEntry> cards_of(const std::vector<NoteKind>& kinds, std::size_t cards) {
   std::mt19937_64 random{0x0da5'4b0a};
   std::vector<NoteEntry> notes;
   notes.reserve(cards);
   for (std::size_t i = 0; i < cards; ++i) {
-    notes.push_back(NoteEntry{"", kinds[random() % kinds.size()]});
+    notes.push_back(NoteEntry{"", kinds[random() % kinds.size()].body});
   }
   return notes;
 }
+
+// The cards of each kind alone, as many as the dashboard holds of it on average.
+constexpr std::size_t CARDS_PER_KIND = 1'000;
 
 struct Inputs {
   std::vector<NoteEntry> sentence{NoteEntry{"", SENTENCE}};
@@ -71,10 +91,11 @@ struct Inputs {
   // Timed without a goal: whitespace of several kinds, as pasted text from anywhere has it.
   std::vector<NoteEntry> mixed_spaces{
       NoteEntry{"", repeat_to_size(" \n\u3000\u2003\u00A0\r\n\t\u3000\u3000", MIB)}};
-  std::vector<NoteEntry> dashboard = dashboard_notes(10'000);
+  std::vector<NoteEntry> dashboard = cards_of(note_kinds(), 10'000);
 };
 
-using PreviewFunction = NotePreview (*)(std::span<const NoteEntry>);
+// One way of computing the preview of one card.
+using PreviewFunction = std::function<NotePreview(std::span<const NoteEntry>)>;
 
 // Runs `body` once per benchmark iteration.
 template <typename Body>
@@ -85,7 +106,7 @@ void time_each_iteration(benchmark::State& state, Body&& body) {
   }
 }
 
-void preview_one(benchmark::State& state, PreviewFunction preview,
+void preview_one(benchmark::State& state, const PreviewFunction& preview,
                  const std::vector<NoteEntry>& note) {
   time_each_iteration(state, [&] {
     NotePreview result = preview(note);
@@ -95,11 +116,51 @@ void preview_one(benchmark::State& state, PreviewFunction preview,
                           static_cast<std::int64_t>(note.front().body.size()));
 }
 
-void preview_each(benchmark::State& state, PreviewFunction preview,
+void preview_each(benchmark::State& state, const PreviewFunction& preview,
                   const std::vector<NoteEntry>& cards) {
   time_each_iteration(state, [&] {
     for (const NoteEntry& card : cards) {
       NotePreview result = preview(std::span{&card, 1});
+      benchmark::DoNotOptimize(result);
+    }
+  });
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(cards.size()));
+}
+
+// The floor of any preview: a newly owned copy of the answer, known in advance, for each card.
+void copy_each_answer(benchmark::State& state, const std::vector<NotePreview>& answers) {
+  time_each_iteration(state, [&] {
+    for (const NotePreview& answer : answers) {
+      NotePreview result{answer.preview, answer.state};
+      benchmark::DoNotOptimize(result);
+    }
+  });
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(answers.size()));
+}
+
+// What a C++ developer with Qt at hand would write instead. Its length counts UTF-16 code
+// units, not characters, so its cut differs on text beyond the Basic Multilingual Plane; it is
+// timed, not compared.
+QString qt_preview(const NoteEntry& entry) {
+  constexpr qsizetype MAX_CHARS = 80;
+  constexpr qsizetype KEEP_CHARS = 77;
+  QString flat =
+      QString::fromUtf8(entry.body.data(), static_cast<qsizetype>(entry.body.size())).simplified();
+  if (flat.isEmpty()) {
+    return QStringLiteral("Missing");
+  }
+  if (flat.size() > MAX_CHARS) {
+    return flat.left(KEEP_CHARS) + QStringLiteral("...");
+  }
+  return flat;
+}
+
+void qt_preview_each(benchmark::State& state, const std::vector<NoteEntry>& cards) {
+  time_each_iteration(state, [&] {
+    for (const NoteEntry& card : cards) {
+      QString result = qt_preview(card);
       benchmark::DoNotOptimize(result);
     }
   });
@@ -117,15 +178,17 @@ void scan_with_memchr(benchmark::State& state, std::string_view buffer) {
                           static_cast<std::int64_t>(buffer.size()));
 }
 
-// The two implementations must agree before their times mean anything.
+// Every kernel must agree with the reference before their times mean anything.
 bool same_results(const std::vector<NoteEntry>& cards) {
   for (const NoteEntry& card : cards) {
     const NotePreview expected = app::reference::note_preview(std::span{&card, 1});
-    const NotePreview actual = app::note_preview(std::span{&card, 1});
-    if (actual.preview != expected.preview || actual.state != expected.state) {
-      std::fprintf(stderr, "note_preview differs from the reference on a %zu-byte note\n",
-                   card.body.size());
-      return false;
+    for (const app::detail::Kernel* kernel : app::detail::supported_kernels()) {
+      const NotePreview actual = app::detail::note_preview_with(*kernel, std::span{&card, 1});
+      if (actual.preview != expected.preview || actual.state != expected.state) {
+        std::fprintf(stderr, "kernel %.*s differs from the reference on a %zu-byte note\n",
+                     static_cast<int>(kernel->name.size()), kernel->name.data(), card.body.size());
+        return false;
+      }
     }
   }
   return true;
@@ -155,6 +218,13 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> nanoseconds_;
 };
 
+// The name under which `kernel` is timed.
+std::string kernel_timed(const app::detail::Kernel& kernel) {
+  return "kernel_" + std::string{kernel.name};
+}
+
+// A ratio of two median times on one input. "note_preview" stands for the kernel the view
+// model chooses, or for each kernel in turn.
 struct Goal {
   const char* input;
   const char* numerator;
@@ -163,37 +233,104 @@ struct Goal {
   bool at_most;  // The ratio must not exceed `bound`, instead of reaching it.
 };
 
+constexpr const char* SUBJECT = "note_preview";
+
 constexpr Goal GOALS[] = {
-    {"sentence", "reference", "note_preview", 10.0, false},
-    {"words_1MiB", "reference", "note_preview", 10'000.0, false},
-    {"spaces_1MiB", "note_preview", "memchr", 4.0, true},
-    {"ideographic_spaces_1MiB", "reference", "note_preview", 3.0, false},
-    {"dashboard_10000_cards", "reference", "note_preview", 20.0, false},
+    {"sentence", "reference", SUBJECT, 10.0, false},
+    {"words_1MiB", "reference", SUBJECT, 10'000.0, false},
+    {"spaces_1MiB", SUBJECT, "memchr", 4.0, true},
+    {"ideographic_spaces_1MiB", "reference", SUBJECT, 3.0, false},
+    {"dashboard_10000_cards", "reference", SUBJECT, 20.0, false},
+    {"dashboard_10000_cards", SUBJECT, "floor", 3.0, true},
+    {"cards_whitespace_dense", SUBJECT, "floor", 3.0, true},
+    {"cards_cjk", SUBJECT, "floor", 3.0, true},
+    {"cards_emoji", SUBJECT, "floor", 3.0, true},
+    {"dashboard_10000_cards", "qt", SUBJECT, 10.0, false},
+    {"sentence", "qt", SUBJECT, 10.0, false},
 };
 
+struct Measured {
+  double ratio;  // 0 when either side did not run.
+  bool met;
+};
+
+// `goal`, with `subject` timed in place of note_preview.
+Measured measure(const RecordingReporter& reporter, const Goal& goal, const std::string& subject) {
+  const auto timed = [&](const char* side) {
+    const std::string name = std::string{side} == SUBJECT ? subject : side;
+    return reporter.nanoseconds(name + "/" + goal.input);
+  };
+  const double numerator = timed(goal.numerator);
+  const double denominator = timed(goal.denominator);
+  if (numerator <= 0.0 || denominator <= 0.0) {
+    return {0.0, false};
+  }
+  const double ratio = numerator / denominator;
+  return {ratio, goal.at_most ? ratio <= goal.bound : ratio >= goal.bound};
+}
+
+std::string bound_of(const Goal& goal) {
+  char bound[32];
+  std::snprintf(bound, sizeof bound, "%s %.0fx", goal.at_most ? "<=" : ">=", goal.bound);
+  return bound;
+}
+
+std::string label_of(const Goal& goal) {
+  return std::string{goal.numerator} + " / " + goal.denominator;
+}
+
+// The goals for the kernel the view model chooses; returns whether all are met.
 bool print_goals(const RecordingReporter& reporter) {
   bool all_met = true;
-  std::printf("\n%-26s %-28s %10s  %-10s %s\n", "input", "ratio", "measured", "goal", "met");
+  std::printf("\nnote_preview uses the %.*s kernel\n",
+              static_cast<int>(app::detail::active_kernel().name.size()),
+              app::detail::active_kernel().name.data());
+  std::printf("%-26s %-28s %10s  %-10s %s\n", "input", "ratio", "measured", "goal", "met");
   for (const Goal& goal : GOALS) {
-    const std::string input = goal.input;
-    const double numerator = reporter.nanoseconds(std::string{goal.numerator} + "/" + input);
-    const double denominator = reporter.nanoseconds(std::string{goal.denominator} + "/" + input);
-    const std::string label = std::string{goal.numerator} + " / " + goal.denominator;
-    char bound[32];
-    std::snprintf(bound, sizeof bound, "%s %.0fx", goal.at_most ? "<=" : ">=", goal.bound);
-    if (numerator <= 0.0 || denominator <= 0.0) {
-      all_met = false;
-      std::printf("%-26s %-28s %10s  %-10s %s\n", goal.input, label.c_str(), "-", bound, "not run");
+    const Measured measured = measure(reporter, goal, SUBJECT);
+    all_met = all_met && measured.met;
+    if (measured.ratio == 0.0) {
+      std::printf("%-26s %-28s %10s  %-10s %s\n", goal.input, label_of(goal).c_str(), "-",
+                  bound_of(goal).c_str(), "not run");
       continue;
     }
-    const double ratio = numerator / denominator;
-    const bool met = goal.at_most ? ratio <= goal.bound : ratio >= goal.bound;
-    all_met = all_met && met;
-    std::printf("%-26s %-28s %9.1fx  %-10s %s\n", goal.input, label.c_str(), ratio, bound,
-                met ? "yes" : "NO");
+    std::printf("%-26s %-28s %9.1fx  %-10s %s\n", goal.input, label_of(goal).c_str(),
+                measured.ratio, bound_of(goal).c_str(), measured.met ? "yes" : "NO");
   }
   std::printf("%s\n", all_met ? "All goals met." : "Some goals are not met.");
   return all_met;
+}
+
+// The same goals for each kernel, side by side: what each instruction set buys.
+void print_kernel_goals(const RecordingReporter& reporter) {
+  std::printf("\nThe goals for each kernel (note_preview timed with the kernel; * not met)\n");
+  std::printf("%-26s %-28s %-10s", "input", "ratio", "goal");
+  for (const app::detail::Kernel* kernel : app::detail::supported_kernels()) {
+    std::printf(" %11.*s", static_cast<int>(kernel->name.size()), kernel->name.data());
+  }
+  std::printf("\n");
+  for (const Goal& goal : GOALS) {
+    std::printf("%-26s %-28s %-10s", goal.input, label_of(goal).c_str(), bound_of(goal).c_str());
+    for (const app::detail::Kernel* kernel : app::detail::supported_kernels()) {
+      const Measured measured = measure(reporter, goal, kernel_timed(*kernel));
+      if (measured.ratio == 0.0) {
+        std::printf(" %11s", "-");
+      } else {
+        std::printf(" %10.1fx%s", measured.ratio, measured.met ? " " : "*");
+      }
+    }
+    std::printf("\n");
+  }
+}
+
+// The known answer of every card, for the floor.
+std::vector<NotePreview> answers_of(const std::vector<NoteEntry>& cards) {
+  std::vector<NotePreview> answers;
+  answers.reserve(cards.size());
+  for (const NoteEntry& card : cards) {
+    answers.push_back(app::reference::note_preview(std::span{&card, 1}));
+  }
+  return answers;
 }
 
 }  // namespace
@@ -207,6 +344,22 @@ int main(int argc, char** argv) {
     }
   }
 
+  std::vector<std::pair<std::string, PreviewFunction>> subjects{
+      {SUBJECT, [](std::span<const NoteEntry> entries) { return app::note_preview(entries); }}};
+  for (const app::detail::Kernel* kernel : app::detail::supported_kernels()) {
+    subjects.emplace_back(kernel_timed(*kernel), [kernel](std::span<const NoteEntry> entries) {
+      return app::detail::note_preview_with(*kernel, entries);
+    });
+  }
+  const PreviewFunction reference = [](std::span<const NoteEntry> entries) {
+    return app::reference::note_preview(entries);
+  };
+
+  std::vector<benchmark::internal::Benchmark*> registered;
+  const auto add = [&](const std::string& name, auto&&... arguments) {
+    registered.push_back(benchmark::RegisterBenchmark(name.c_str(), arguments...));
+  };
+
   const std::pair<const char*, const std::vector<NoteEntry>*> single_notes[] = {
       {"sentence", &inputs.sentence},
       {"words_1MiB", &inputs.words},
@@ -214,27 +367,34 @@ int main(int argc, char** argv) {
       {"ideographic_spaces_1MiB", &inputs.ideographic_spaces},
       {"mixed_spaces_1MiB", &inputs.mixed_spaces},
   };
-  const std::pair<const char*, PreviewFunction> implementations[] = {
-      {"note_preview", &app::note_preview},
-      {"reference", &app::reference::note_preview},
-  };
-  std::vector<benchmark::internal::Benchmark*> registered;
   for (const auto& [input, note] : single_notes) {
-    for (const auto& [implementation, function] : implementations) {
-      registered.push_back(
-          benchmark::RegisterBenchmark((std::string{implementation} + "/" + input).c_str(),
-                                       preview_one, function, std::cref(*note)));
+    for (const auto& [subject, function] : subjects) {
+      add(subject + "/" + input, preview_one, std::cref(function), std::cref(*note));
     }
-    if (note == &inputs.spaces) {
-      registered.push_back(benchmark::RegisterBenchmark("memchr/spaces_1MiB", scan_with_memchr,
-                                                        std::string_view{note->front().body}));
+    add(std::string{"reference/"} + input, preview_one, std::cref(reference), std::cref(*note));
+  }
+  add("memchr/spaces_1MiB", scan_with_memchr, std::string_view{inputs.spaces.front().body});
+  add("qt/sentence", qt_preview_each, std::cref(inputs.sentence));
+
+  // The dashboard, and the cards of each kind alone.
+  std::vector<std::pair<std::string, std::vector<NoteEntry>>> card_sets;
+  card_sets.emplace_back("dashboard_10000_cards", inputs.dashboard);
+  for (const NoteKind& kind : note_kinds()) {
+    card_sets.emplace_back(kind.name, cards_of({kind}, CARDS_PER_KIND));
+  }
+  std::vector<std::vector<NotePreview>> answers;
+  answers.reserve(card_sets.size());
+  for (const auto& [input, cards] : card_sets) {
+    answers.push_back(answers_of(cards));
+    for (const auto& [subject, function] : subjects) {
+      add(subject + "/" + input, preview_each, std::cref(function), std::cref(cards));
     }
+    add("floor/" + input, copy_each_answer, std::cref(answers.back()));
   }
-  for (const auto& [implementation, function] : implementations) {
-    registered.push_back(benchmark::RegisterBenchmark(
-        (std::string{implementation} + "/dashboard_10000_cards").c_str(), preview_each, function,
-        std::cref(inputs.dashboard)));
-  }
+  add("reference/dashboard_10000_cards", preview_each, std::cref(reference),
+      std::cref(card_sets.front().second));
+  add("qt/dashboard_10000_cards", qt_preview_each, std::cref(card_sets.front().second));
+
   for (benchmark::internal::Benchmark* benchmark : registered) {
     benchmark->Unit(benchmark::kNanosecond)
         ->MinTime(0.2)
@@ -250,5 +410,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   print_goals(reporter);
+  print_kernel_goals(reporter);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dashboard_view_model.hpp"
+#include "detail/kernel.hpp"
 #include "note_preview_reference.hpp"
 #include "utf8_model.hpp"
 
@@ -71,6 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(flattened == app::reference::flatten_whitespace(body),
           "flatten_whitespace matches the reference");
   require(fuzz_model::code_points(flattened) == flat, "flatten_whitespace matches the model");
+  for (const app::detail::Kernel* kernel : app::detail::supported_kernels()) {
+    require(same(app::detail::note_preview_with(*kernel, alone), result),
+            "every kernel gives the same preview");
+    require(app::detail::flatten_whitespace_with(*kernel, body) == flattened,
+            "every kernel gives the same flattened text");
+  }
 
   const std::vector<app::NoteEntry> crowded{
       {"aux " + std::string{tail}, body}, {"", std::string{tail}}, {body, "later note"}};

@@ -1,5 +1,5 @@
-// The view model against the reference on generated notes. Every body is built from a seeded
-// generator, so a failure reproduces exactly; the failing body is printed escaped.
+// Every kernel of the view model against the reference on generated notes. Every body is built from
+// a seeded generator, so a failure reproduces exactly; the failing body is printed escaped.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dashboard_view_model.hpp"
+#include "detail/kernel.hpp"
 #include "note_preview_reference.hpp"
 #include "texts.hpp"
 
@@ -22,6 +23,8 @@ namespace {
 
 // The width of the view model's vector blocks, which the generated runs straddle.
 constexpr std::size_t ASCII_BLOCK_BYTES = 16;
+// Leading ASCII before generated text, so that blocks start at every offset of it.
+constexpr std::size_t BLOCK_BYTES_BEFORE_THE_CUT = ASCII_BLOCK_BYTES + 2;
 
 using test_support::WHITE_SPACE;
 
@@ -71,14 +74,19 @@ std::string joined(std::initializer_list<std::string_view> pieces) {
   return text;
 }
 
-// Compares both implementations on `body`; the caller stops at the first failure.
+// Compares every kernel this processor runs with the reference on `body`; the caller stops at
+// the first failure.
 void expect_same_as_reference(const std::string& body) {
   const std::vector<NoteEntry> entries{NoteEntry{"", body}};
   const NotePreview expected = reference::note_preview(entries);
-  const NotePreview actual = note_preview(entries);
-  EXPECT_EQ(actual.preview, expected.preview) << escaped(body);
-  EXPECT_EQ(actual.state, expected.state) << escaped(body);
-  EXPECT_EQ(flatten_whitespace(body), reference::flatten_whitespace(body)) << escaped(body);
+  const std::string expected_flat = reference::flatten_whitespace(body);
+  for (const detail::Kernel* kernel : detail::supported_kernels()) {
+    const NotePreview actual = detail::note_preview_with(*kernel, entries);
+    EXPECT_EQ(actual.preview, expected.preview) << kernel->name << ", " << escaped(body);
+    EXPECT_EQ(actual.state, expected.state) << kernel->name << ", " << escaped(body);
+    EXPECT_EQ(detail::flatten_whitespace_with(*kernel, body), expected_flat)
+        << kernel->name << ", " << escaped(body);
+  }
 }
 
 class Generator {
@@ -272,6 +280,37 @@ TEST(NotePreviewDifferential, OneBitFromWhitespaceIsNotWhitespace) {
   }
 }
 
+// Text of every character length, with the separators a block step compacts (ASCII runs and
+// U+3000) and ill-formed bytes, cut to every length up to three blocks: the block step meets
+// characters cut by the block's end, and notes end at every byte of a padded last block, with a
+// character or a sequence cut short there. The preview's last characters are multi-byte ones
+// that a block holds more of than the preview has room for.
+TEST(NotePreviewDifferential, BlocksOfEveryCharacterLengthCutAtEveryByte) {
+  constexpr std::array<std::string_view, 10> UNITS{
+      "a",    "\u00E9", "\u4EEA",  "\U0001F600", " ",
+      "\t\n", "\u3000", "\u3000 ", "\xE3\x80",   "\xF0\x9F\x98",
+  };
+  Generator generate{0x5eed'0007};
+  for (int round = 0; round < 400 && !testing::Test::HasFailure(); ++round) {
+    std::string text(generate.below(BLOCK_BYTES_BEFORE_THE_CUT), 'w');
+    while (text.size() < 3 * ASCII_BLOCK_BYTES + 4) {
+      text += UNITS[generate.below(UNITS.size())];
+    }
+    for (std::size_t size = 1; size <= text.size(); ++size) {
+      expect_same_as_reference(text.substr(0, size));
+    }
+  }
+  for (std::size_t ascii = 60; ascii <= 82 && !testing::Test::HasFailure(); ++ascii) {
+    for (const std::string_view unit : {"\u00E9", "\u4EEA", "\U0001F600"}) {
+      std::string text(ascii, 'x');
+      for (int i = 0; i < 30; ++i) {
+        text += unit;
+      }
+      expect_same_as_reference(text);
+    }
+  }
+}
+
 // flatten_whitespace() reads a view: views starting at every offset of a buffer reach the
 // vector loops at every alignment of the underlying storage, and views ending at every offset
 // end them there, with the bytes beyond the view completing characters the view cuts short.
@@ -281,7 +320,10 @@ TEST(NotePreviewDifferential, FlattenViewsAtEveryOffset) {
                                    generate.white_space_run(200), std::string(100, ' '), "end"});
   for (std::size_t offset = 0; offset < 80; ++offset) {
     const std::string_view view = std::string_view{text}.substr(offset);
-    ASSERT_EQ(flatten_whitespace(view), reference::flatten_whitespace(view)) << offset;
+    for (const detail::Kernel* kernel : detail::supported_kernels()) {
+      ASSERT_EQ(detail::flatten_whitespace_with(*kernel, view), reference::flatten_whitespace(view))
+          << kernel->name << ", offset " << offset;
+    }
   }
   std::string mixed;
   for (int i = 0; i < 40; ++i) {
@@ -290,7 +332,10 @@ TEST(NotePreviewDifferential, FlattenViewsAtEveryOffset) {
   mixed += "x";
   for (std::size_t size = 0; size <= mixed.size(); ++size) {
     const std::string_view view = std::string_view{mixed}.substr(0, size);
-    ASSERT_EQ(flatten_whitespace(view), reference::flatten_whitespace(view)) << size;
+    for (const detail::Kernel* kernel : detail::supported_kernels()) {
+      ASSERT_EQ(detail::flatten_whitespace_with(*kernel, view), reference::flatten_whitespace(view))
+          << kernel->name << ", size " << size;
+    }
   }
 }
 

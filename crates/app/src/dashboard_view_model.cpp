@@ -1,88 +1,14 @@
 #include "dashboard_view_model.hpp"
 
-#include <algorithm>
-#include <array>
-#include <cstring>
-#include <limits>
+#include <string>
 #include <utility>
 
-#include "detail/white_space_flattener.hpp"
+#include "detail/kernel.hpp"
+#include "detail/preview_sinks.hpp"
+#include "detail/utf8_decoder.hpp"
 
 namespace app {
 namespace {
-
-constexpr std::size_t MAX_CHAR_BYTES = 4;
-
-// Room for the characters of a preview prefix. While the prefix has room it holds at most
-// PREVIEW_MAX_CHARS characters, so a block always fits.
-using PrefixBytes =
-    std::array<char, (PREVIEW_MAX_CHARS + 1) * MAX_CHAR_BYTES + detail::ASCII_BLOCK_SIZE>;
-
-// Collects the start of a flattened note in `bytes`: just enough of it to tell whether it fits
-// the preview, and where it would be cut if it does not. A flatten_into() sink.
-//
-// The bytes live outside the object, and only the first size_ of them are ever read: so the
-// buffer need not be cleared, and the compiler can keep the counts in registers, which stores
-// into the buffer could otherwise overwrite for all it knows.
-class PreviewPrefix {
- public:
-  explicit PreviewPrefix(PrefixBytes& bytes) noexcept : bytes_(bytes.data()) {}
-
-  // One character beyond PREVIEW_MAX_CHARS shows the text is too long; nothing more is needed.
-  [[nodiscard]] std::size_t room() const noexcept { return PREVIEW_MAX_CHARS + 1 - chars_; }
-
-  void append(std::string_view encoded, std::size_t chars) noexcept {
-    std::memcpy(bytes_ + size_, encoded.data(), encoded.size());
-    size_ += encoded.size();
-    chars_ += chars;
-  }
-
-  // The block lands in place; only what append_block() accepts of it is kept.
-  [[nodiscard]] char* block_target() noexcept { return bytes_ + size_; }
-
-  void append_block(std::size_t chars) noexcept {
-    const std::size_t taken = std::min(chars, room());
-    size_ += taken;
-    chars_ += taken;
-  }
-
-  [[nodiscard]] bool empty() const noexcept { return chars_ == 0; }
-  [[nodiscard]] bool too_long() const noexcept { return chars_ > PREVIEW_MAX_CHARS; }
-  [[nodiscard]] std::string_view whole() const noexcept { return {bytes_, size_}; }
-
-  // The first PREVIEW_KEEP_CHARS characters; requires too_long(). The bytes held are valid
-  // UTF-8, so characters are found from the end by skipping continuation bytes.
-  [[nodiscard]] std::string_view kept() const noexcept {
-    std::size_t end = size_;
-    for (std::size_t dropped = PREVIEW_KEEP_CHARS; dropped < chars_; ++dropped) {
-      do {
-        --end;
-      } while ((static_cast<unsigned char>(bytes_[end]) & 0xC0U) == 0x80U);
-    }
-    return {bytes_, end};
-  }
-
- private:
-  char* bytes_;
-  std::size_t size_ = 0;
-  std::size_t chars_ = 0;
-};
-
-// The whole flattened text. A flatten_into() sink.
-class FlatText {
- public:
-  [[nodiscard]] static std::size_t room() noexcept {
-    return std::numeric_limits<std::size_t>::max();
-  }
-  void append(std::string_view encoded, std::size_t /*chars*/) { text_.append(encoded); }
-  [[nodiscard]] char* block_target() noexcept { return block_.data(); }
-  void append_block(std::size_t chars) { text_.append(block_.data(), chars); }
-  [[nodiscard]] std::string take() && { return std::move(text_); }
-
- private:
-  std::string text_;
-  std::array<char, detail::ASCII_BLOCK_SIZE> block_{};
-};
 
 constexpr std::string_view CUT_SUFFIX = "...";
 
@@ -167,19 +93,28 @@ std::size_t char_count(std::string_view text) noexcept {
 }
 
 std::string flatten_whitespace(std::string_view text) {
-  FlatText flat;
-  detail::flatten_into(text, flat);
-  return std::move(flat).take();
+  return detail::flatten_whitespace_with(detail::active_kernel(), text);
 }
 
 NotePreview note_preview(std::span<const NoteEntry> entries) {
+  return detail::note_preview_with(detail::active_kernel(), entries);
+}
+
+namespace detail {
+
+std::string flatten_whitespace_with(const Kernel& kernel, std::string_view text) {
+  FlatText flat;
+  kernel.flatten(text, flat);
+  return std::move(flat).take();
+}
+
+NotePreview note_preview_with(const Kernel& kernel, std::span<const NoteEntry> entries) {
   if (entries.empty()) {
     return missing_note();
   }
   // Uninitialised: clearing it would cost more than previewing a short note.
   PrefixBytes bytes;
-  PreviewPrefix prefix{bytes};
-  detail::flatten_into(entries.front().body, prefix);
+  const PreviewPrefix prefix{bytes, kernel.preview_prefix(entries.front().body, bytes)};
   if (prefix.empty()) {
     return missing_note();
   }
@@ -188,5 +123,7 @@ NotePreview note_preview(std::span<const NoteEntry> entries) {
   }
   return {std::string{prefix.whole()}, CardState::Ready};
 }
+
+}  // namespace detail
 
 }  // namespace app

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "detail/kernel.hpp"
 #include "detail/white_space.hpp"
 #include "texts.hpp"
 
@@ -158,12 +159,15 @@ PreviewCase missing(std::string name, std::vector<NoteEntry> entries) {
 
 class NotePreviewTest : public testing::TestWithParam<PreviewCase> {};
 
-TEST_P(NotePreviewTest, GivesPreviewAndState) {
+TEST_P(NotePreviewTest, GivesPreviewAndStateWithEveryKernel) {
   const PreviewCase& c = GetParam();
-  const NotePreview result = note_preview(c.entries);
-  EXPECT_EQ(result.preview, c.preview);
-  EXPECT_EQ(result.state, c.state);
-  EXPECT_LE(char_count(result.preview), PREVIEW_MAX_CHARS);
+  for (const detail::Kernel* kernel : detail::supported_kernels()) {
+    SCOPED_TRACE(kernel->name);
+    const NotePreview result = detail::note_preview_with(*kernel, c.entries);
+    EXPECT_EQ(result.preview, c.preview);
+    EXPECT_EQ(result.state, c.state);
+    EXPECT_LE(char_count(result.preview), PREVIEW_MAX_CHARS);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(MissingNote, NotePreviewTest,
@@ -308,12 +312,19 @@ TEST(FlattenWhitespace, KeepsEveryWordOfALongText) {
   const std::string words = repeat("word\n\t ", 100);
   std::string expected = repeat("word ", 100);
   expected.pop_back();
+  for (const detail::Kernel* kernel : detail::supported_kernels()) {
+    EXPECT_EQ(detail::flatten_whitespace_with(*kernel, words), expected) << kernel->name;
+  }
   EXPECT_EQ(flatten_whitespace(words), expected);
 }
 
 TEST(FlattenWhitespace, ReplacesIllFormedBytesAndTrims) {
-  EXPECT_EQ(flatten_whitespace(" \xFF\u3000\xC3 "), REPLACEMENT + " " + REPLACEMENT);
-  EXPECT_EQ(flatten_whitespace(ALL_WHITE_SPACE), "");
+  const std::string replaced_and_trimmed = REPLACEMENT + " " + REPLACEMENT;
+  for (const detail::Kernel* kernel : detail::supported_kernels()) {
+    EXPECT_EQ(detail::flatten_whitespace_with(*kernel, " \xFF\u3000\xC3 "), replaced_and_trimmed)
+        << kernel->name;
+    EXPECT_EQ(detail::flatten_whitespace_with(*kernel, ALL_WHITE_SPACE), "") << kernel->name;
+  }
 }
 
 TEST(CharCount, CountsScalarValuesAndIllFormedSequences) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dashboard_view_model.hpp"
+#include "detail/kernel.hpp"
 #include "note_preview_reference.hpp"
 
 namespace app {
@@ -53,23 +54,36 @@ std::string_view placed(std::array<char, N>& line, std::size_t alignment, std::s
   return {line.data() + alignment, run.size()};
 }
 
+// Every kernel this processor runs, each with the vector steps it reads whitespace runs in.
 TEST(LoneCharacterInWhiteSpace, IsFoundAtEveryOffsetOfEveryRunAtEveryAlignment) {
+  alignas(ALIGNMENTS) std::array<char, ALIGNMENTS + LONGEST_RUN> line{};
+  for (const detail::Kernel* kernel : detail::supported_kernels()) {
+    SCOPED_TRACE(kernel->name);
+    for (std::size_t length = 1; length <= LONGEST_RUN; ++length) {
+      for (std::size_t offset = 0; offset < length; ++offset) {
+        const std::string run = run_with_lone_character(length, offset);
+        const std::string flat = reference::flatten_whitespace(run);
+        const std::vector<NoteEntry> entries{NoteEntry{"", run}};
+        const NotePreview expected = reference::note_preview(entries);
+        const NotePreview actual = detail::note_preview_with(*kernel, entries);
+        ASSERT_EQ(actual.preview, expected.preview) << described(length, offset);
+        ASSERT_EQ(actual.state, expected.state) << described(length, offset);
+        for (std::size_t alignment = 0; alignment < ALIGNMENTS; ++alignment) {
+          ASSERT_EQ(detail::flatten_whitespace_with(*kernel, placed(line, alignment, run)), flat)
+              << described(length, offset, alignment);
+        }
+      }
+    }
+  }
+}
+
+// The count has one implementation; one alignment per run, a different one each time, so each
+// run length still meets every alignment in a fraction of the time.
+TEST(LoneCharacterInWhiteSpace, IsCountedAtEveryOffsetOfEveryRun) {
   alignas(ALIGNMENTS) std::array<char, ALIGNMENTS + LONGEST_RUN> line{};
   for (std::size_t length = 1; length <= LONGEST_RUN; ++length) {
     for (std::size_t offset = 0; offset < length; ++offset) {
       const std::string run = run_with_lone_character(length, offset);
-      const std::string flat = reference::flatten_whitespace(run);
-      const std::vector<NoteEntry> entries{NoteEntry{"", run}};
-      const NotePreview expected = reference::note_preview(entries);
-      const NotePreview actual = note_preview(entries);
-      ASSERT_EQ(actual.preview, expected.preview) << described(length, offset);
-      ASSERT_EQ(actual.state, expected.state) << described(length, offset);
-      for (std::size_t alignment = 0; alignment < ALIGNMENTS; ++alignment) {
-        ASSERT_EQ(flatten_whitespace(placed(line, alignment, run)), flat)
-            << described(length, offset, alignment);
-      }
-      // One alignment per run for the count, a different one each time: each run length still
-      // meets every alignment, in a fraction of the time.
       const std::size_t alignment = (length + offset) % ALIGNMENTS;
       ASSERT_EQ(char_count(placed(line, alignment, run)), reference::char_count(run))
           << described(length, offset, alignment);

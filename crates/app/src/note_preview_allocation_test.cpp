@@ -7,6 +7,7 @@
 
 #include "allocation_counter.hpp"
 #include "dashboard_view_model.hpp"
+#include "detail/kernel.hpp"
 #include "texts.hpp"
 
 namespace app {
@@ -50,13 +51,20 @@ std::vector<AllocationCase> allocation_cases() {
 }
 
 TEST(NotePreviewAllocations, AtMostOneAndNoneForAnInlinePreview) {
-  for (const AllocationCase& c : allocation_cases()) {
-    SCOPED_TRACE(c.name);
-    const std::size_t before = test::allocation_count();
-    const NotePreview result = note_preview(c.entries);
-    const std::size_t during = test::allocation_count() - before;
-    EXPECT_EQ(during, c.allocations) << "preview of " << result.preview.size() << " bytes";
+  const std::vector<AllocationCase> cases = allocation_cases();
+  for (const detail::Kernel* kernel : detail::supported_kernels()) {
+    for (const AllocationCase& c : cases) {
+      SCOPED_TRACE(std::string{kernel->name} + ": " + c.name);
+      const std::size_t before = test::allocation_count();
+      const NotePreview result = detail::note_preview_with(*kernel, c.entries);
+      const std::size_t during = test::allocation_count() - before;
+      EXPECT_EQ(during, c.allocations) << "preview of " << result.preview.size() << " bytes";
+    }
   }
+  // The public entry point adds nothing: choosing the kernel takes no heap either.
+  const std::size_t before = test::allocation_count();
+  const NotePreview result = note_preview(cases.back().entries);
+  EXPECT_EQ(test::allocation_count() - before, 1U) << result.preview;
 }
 
 }  // namespace

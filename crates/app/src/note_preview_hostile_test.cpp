@@ -5,7 +5,8 @@
 // the bound on time that a hang would break.
 //
 // DASHBOARD_HOSTILE_MEGABYTES sets the size of the large bodies (100 by default); each takes
-// about a second under AddressSanitizer, so every preset runs them whole.
+// about a second per kernel under AddressSanitizer, so every preset runs them whole, with every
+// kernel the processor runs.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 
 #include "allocation_counter.hpp"
 #include "dashboard_view_model.hpp"
+#include "detail/kernel.hpp"
 #include "texts.hpp"
 
 namespace app {
@@ -25,15 +27,16 @@ namespace {
 // What building one preview may take from the heap: the preview itself and change.
 constexpr std::size_t MAX_PREVIEW_HEAP_BYTES = 4096;
 
-// Returns the preview of `entries` and the most heap it held at once beyond what was live before.
+// Returns the preview of `entries` by `kernel` and the most heap it held at once beyond what was
+// live before.
 struct Measured {
   NotePreview result;
   std::size_t peak_heap_growth = 0;
 };
-Measured measured_preview(const std::vector<NoteEntry>& entries) {
+Measured measured_preview(const detail::Kernel& kernel, const std::vector<NoteEntry>& entries) {
   const std::size_t before = test::heap_bytes_in_use();
   test::reset_peak_heap_bytes();
-  NotePreview result = note_preview(entries);
+  NotePreview result = detail::note_preview_with(kernel, entries);
   return {std::move(result), test::peak_heap_bytes() - before};
 }
 
@@ -56,12 +59,16 @@ using test_support::repeat;
 const std::string REPLACEMENT = "\uFFFD";
 const std::string ALL_WHITE_SPACE = test_support::all_white_space();
 
+// Every kernel this processor runs gives `preview` and `state`, with next to no heap.
 void expect_preview(const std::vector<NoteEntry>& entries, std::string_view preview,
                     CardState state) {
-  const Measured measured = measured_preview(entries);
-  EXPECT_EQ(measured.result.preview, preview);
-  EXPECT_EQ(measured.result.state, state);
-  EXPECT_LE(measured.peak_heap_growth, MAX_PREVIEW_HEAP_BYTES);
+  for (const detail::Kernel* kernel : detail::supported_kernels()) {
+    SCOPED_TRACE(kernel->name);
+    const Measured measured = measured_preview(*kernel, entries);
+    EXPECT_EQ(measured.result.preview, preview);
+    EXPECT_EQ(measured.result.state, state);
+    EXPECT_LE(measured.peak_heap_growth, MAX_PREVIEW_HEAP_BYTES);
+  }
 }
 
 std::vector<NoteEntry> note(std::string body) { return {NoteEntry{"", std::move(body)}}; }

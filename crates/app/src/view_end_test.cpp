@@ -6,7 +6,9 @@
 // the reference.
 //
 // note_preview() takes a note's body as a std::string, whose terminator always follows its last
-// byte, so no body can end at the guard page; it is compared on the same texts for its results.
+// byte, so no body can end at the guard page: the walk it makes is run on the guarded view
+// directly, and note_preview() is compared on the same texts for its results. Every kernel this
+// processor runs is tried.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "dashboard_view_model.hpp"
+#include "detail/kernel.hpp"
 #include "guarded_buffer.hpp"
 #include "note_preview_reference.hpp"
 #include "texts.hpp"
@@ -70,13 +73,26 @@ class ViewEndTest : public testing::TestWithParam<ViewEndCase> {
   void expect_same_as_reference_at_the_guard(std::string_view text) {
     const std::string_view view = buffer_.place(text);
     const std::string copy{text};
-    EXPECT_EQ(flatten_whitespace(view), reference::flatten_whitespace(copy));
-    EXPECT_EQ(char_count(view), reference::char_count(copy));
+    const std::string flat = reference::flatten_whitespace(copy);
     const std::vector<NoteEntry> entries{NoteEntry{"", copy}};
     const NotePreview expected = reference::note_preview(entries);
-    const NotePreview actual = note_preview(entries);
-    EXPECT_EQ(actual.preview, expected.preview);
-    EXPECT_EQ(actual.state, expected.state);
+    EXPECT_EQ(char_count(view), reference::char_count(copy));
+    for (const detail::Kernel* kernel : detail::supported_kernels()) {
+      SCOPED_TRACE(kernel->name);
+      EXPECT_EQ(detail::flatten_whitespace_with(*kernel, view), flat);
+      // The preview's own walk, which stops after the 81st character, on the guarded view: a
+      // body is a std::string, whose terminator would hide a read of the byte after its end.
+      detail::PrefixBytes guarded_bytes{};
+      detail::PrefixBytes copy_bytes{};
+      const detail::PrefixCounts guarded = kernel->preview_prefix(view, guarded_bytes);
+      const detail::PrefixCounts unguarded = kernel->preview_prefix(copy, copy_bytes);
+      EXPECT_EQ(guarded.chars, unguarded.chars);
+      EXPECT_EQ(std::string_view(guarded_bytes.data(), guarded.size),
+                std::string_view(copy_bytes.data(), unguarded.size));
+      const NotePreview actual = detail::note_preview_with(*kernel, entries);
+      EXPECT_EQ(actual.preview, expected.preview);
+      EXPECT_EQ(actual.state, expected.state);
+    }
   }
 
  private:

@@ -1,0 +1,174 @@
+// The single pass behind flatten_whitespace() and note_preview(), written once; each kernel
+// instantiates it with its own block steps (see block_scan.hpp).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+#include "block_scan.hpp"
+#include "flatten_sink.hpp"
+#include "utf8_decoder.hpp"
+#include "white_space.hpp"
+
+namespace app::detail {
+
+// may_start_white_space()
+//
+// Returns whether the byte at `pos` could begin a White_Space character: ASCII whitespace or the
+// lead byte of a multi-byte one. False at the end of `text` (requires `pos <= text.size()`).
+[[nodiscard]] constexpr bool may_start_white_space(std::string_view text,
+                                                   std::size_t pos) noexcept {
+  if (pos == text.size()) {
+    return false;
+  }
+  const auto byte = static_cast<unsigned char>(text[pos]);
+  return is_ascii_white_space(byte) || byte == 0xC2 || (byte >= 0xE1 && byte <= 0xE3);
+}
+
+// The walk over one text with one kernel's block steps `Blocks` (a BlockScan).
+template <typename Blocks>
+class FlattenWalk {
+ public:
+  // flatten_into()
+  //
+  // Walks the flattened form of `text` (its words joined by single spaces, see
+  // flatten_whitespace()) and hands it, in order, to `sink`: a block at a time where the block
+  // step applies, one character at a time elsewhere. Whitespace runs are skipped whole, so a
+  // sink that stops taking characters bounds the bytes read by the characters it took, unless
+  // whitespace follows them. Never reads a byte outside `text`.
+  template <FlattenSink Sink>
+  static void flatten_into(std::string_view text, Sink& sink) {
+    Step step{skip_white_space(text, 0), false};
+    while (step.pos < text.size() && sink.room() != 0) {
+      if (step.separator_due) {
+        sink.append(" ", 1);
+        step.separator_due = false;
+        continue;
+      }
+      const Taken taken = take_block(text, step.pos, sink);
+      if (taken.bytes == 0) {
+        step = take_char(text, step.pos, sink);
+        continue;
+      }
+      step.pos += taken.bytes;
+      // A block ending in whitespace leaves the rest of its run to the walk, unless the sink is
+      // done and nothing further may be read.
+      if (taken.ends_white && sink.room() != 0) {
+        step = {skip_white_space(text, step.pos), true};
+      }
+    }
+  }
+
+ private:
+  // Where the walk goes on, and whether a separator comes first.
+  struct Step {
+    std::size_t pos;
+    // Set only right after a whitespace run, so `pos` is then at a word character or the end.
+    bool separator_due;
+  };
+
+  // A block's worth of the end of a text, where fewer than BLOCK_SIZE bytes remain: the bytes
+  // beyond the text are 0xFF, which never starts a character, so block steps read only the
+  // copy and stop at the text's end.
+  class PaddedTail {
+   public:
+    // Holds `tail` (fewer than BLOCK_SIZE bytes) and the padding after it.
+    void hold(std::string_view tail) noexcept {
+      bytes_.fill('\xFF');
+      std::memcpy(bytes_.data(), tail.data(), tail.size());
+    }
+    [[nodiscard]] const char* data() const noexcept { return bytes_.data(); }
+
+   private:
+    std::array<char, BLOCK_SIZE> bytes_{};
+  };
+
+  // The position of the first character at or after `pos` that is not White_Space, or
+  // text.size() when there is none. Ill-formed bytes are never whitespace.
+  [[nodiscard]] static std::size_t skip_white_space(std::string_view text,
+                                                    std::size_t pos) noexcept {
+    while (pos < text.size()) {
+      const auto byte = static_cast<unsigned char>(text[pos]);
+      if (byte < 0x80) {
+        if (!is_ascii_white_space(byte)) {
+          return pos;
+        }
+        pos = Blocks::skip_ascii_white_space(text, pos);
+      } else if (Blocks::starts_ideographic_space(text, pos)) {
+        pos = Blocks::skip_ideographic_spaces(text, pos);
+      } else {
+        const DecodedChar decoded = decode_utf8_char(text, pos);
+        if (!is_white_space(decoded.code_point)) {
+          return pos;
+        }
+        pos += decoded.size;
+      }
+      // Whitespace of yet another kind makes a mixed run, which the general block scan takes.
+      if (may_start_white_space(text, pos)) {
+        pos = Blocks::skip_mixed_white_space(text, pos);
+      }
+    }
+    return pos;
+  }
+
+  // The bytes of the text a block step took, and whether they end in whitespace.
+  struct Taken {
+    std::size_t bytes;
+    bool ends_white;
+  };
+
+  // Hands `sink` the flattened block that starts at `pos`, as much of it as the sink has room
+  // for. Returns the bytes it took: none when the block step does not apply there.
+  template <FlattenSink Sink>
+  [[nodiscard]] static Taken take_block(std::string_view text, std::size_t pos, Sink& sink) {
+    const char* block_start = text.data() + pos;
+    std::size_t block_size = BLOCK_SIZE;
+    PaddedTail tail;
+    if (text.size() - pos < BLOCK_SIZE) {
+      tail.hold(text.substr(pos));
+      block_start = tail.data();
+      block_size = text.size() - pos;
+    }
+    const FlatBlock block = Blocks::flatten_block(block_start, block_size, sink.block_target());
+    const std::size_t room = sink.room();
+    if (block.read == 0) {
+      return {0, false};
+    }
+    if (block.chars <= room) {
+      sink.append_written(block.written, block.chars);
+      return {block.read, block.ends_white};
+    }
+    // Too long for the sink: a block of one-byte characters fills it, any other goes a
+    // character at a time.
+    if (block.written == block.chars) {
+      sink.append_written(room, room);
+      return {block.read, false};
+    }
+    return {0, false};
+  }
+
+  // Hands `sink` the character that starts at `pos`, U+FFFD for an ill-formed sequence, or
+  // nothing for a whitespace run, which it skips. Returns where the walk goes on.
+  template <FlattenSink Sink>
+  [[nodiscard]] static Step take_char(std::string_view text, std::size_t pos, Sink& sink) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      if (is_ascii_white_space(byte)) {
+        return {skip_white_space(text, pos + 1), true};
+      }
+      sink.append(text.substr(pos, 1), 1);
+      return {pos + 1, false};
+    }
+    const DecodedChar decoded = decode_utf8_char(text, pos);
+    if (is_white_space(decoded.code_point)) {
+      return {skip_white_space(text, pos + decoded.size), true};
+    }
+    sink.append(decoded.well_formed ? text.substr(pos, decoded.size) : REPLACEMENT_CHARACTER_UTF8,
+                1);
+    return {pos + decoded.size, false};
+  }
+};
+
+}  // namespace app::detail

@@ -1,0 +1,89 @@
+// The kernels of the view model: one whole implementation of the flattening walk per
+// instruction set, and the one place that picks the kernel a process uses.
+//
+// The view model uses active_kernel(). Tests, fuzzers and benchmarks run every kernel in one
+// process through the `_with` functions below:
+//
+//   for (const detail::Kernel* kernel : detail::supported_kernels()) {
+//     SCOPED_TRACE(kernel->name);
+//     EXPECT_EQ(detail::note_preview_with(*kernel, entries).preview, "...");
+//   }
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "dashboard_view_model.hpp"
+#include "flatten_walk.hpp"
+#include "preview_sinks.hpp"
+
+namespace app::detail {
+
+// One instruction set's implementation of the flattening walk. Every kernel gives the same
+// result, byte for byte, on every input.
+struct Kernel {
+  // "scalar", "sse2", "avx2" or "neon": the value of DASHBOARD_KERNEL that forces it.
+  std::string_view name;
+  // Whether this processor and operating system run the kernel's instructions.
+  bool (*runs_here)() noexcept;
+  // The counts of the PreviewPrefix of `text`, whose bytes it writes to `bytes`. The prefix is
+  // the kernel's own local while it walks, so its counts can stay in registers.
+  PrefixCounts (*preview_prefix)(std::string_view text, PrefixBytes& bytes) noexcept;
+  // flatten_into() with a FlatText sink.
+  void (*flatten)(std::string_view text, FlatText& flat);
+};
+
+// kernel_of()
+//
+// Returns the kernel named `name` that walks with the block steps `Blocks`. Used once, by the
+// file of each kernel, with block steps of its own, so each kernel's code stays in its file and
+// is built with its file's instruction set.
+template <typename Blocks>
+[[nodiscard]] constexpr Kernel kernel_of(std::string_view name, bool (*runs_here)() noexcept) {
+  return {
+      name, runs_here,
+      [](std::string_view text, PrefixBytes& bytes) noexcept {
+        PreviewPrefix prefix{bytes};
+        FlattenWalk<Blocks>::flatten_into(text, prefix);
+        return prefix.counts();
+      },
+      [](std::string_view text, FlatText& flat) { FlattenWalk<Blocks>::flatten_into(text, flat); }};
+}
+
+// The kernels, each defined in its own file; a build holds those of its architecture.
+extern const Kernel SCALAR_KERNEL;
+extern const Kernel SSE2_KERNEL;
+extern const Kernel AVX2_KERNEL;
+extern const Kernel NEON_KERNEL;
+
+// compiled_kernels()
+//
+// Returns every kernel this build holds, portable first and the fastest last, whether or not
+// this processor runs it. Defined in the kernel list of the target architecture.
+[[nodiscard]] std::span<const Kernel* const> compiled_kernels() noexcept;
+
+// supported_kernels()
+//
+// Returns the kernels this processor runs, in the order of compiled_kernels(); the scalar
+// kernel is always first.
+[[nodiscard]] std::span<const Kernel* const> supported_kernels() noexcept;
+
+// active_kernel()
+//
+// Returns the kernel the view model uses, chosen once per process: the one the environment
+// variable DASHBOARD_KERNEL names, or else the last of supported_kernels(). When
+// DASHBOARD_KERNEL names no kernel, or one this processor does not run, prints one line saying
+// so, and which kernels it may name, to stderr and aborts: a forced kernel is for tests,
+// benchmarks and bug reports, where silently running another would mislead.
+[[nodiscard]] const Kernel& active_kernel() noexcept;
+
+// note_preview_with(), flatten_whitespace_with()
+//
+// Return what note_preview() and flatten_whitespace() return, computed with `kernel`, which
+// must be one of supported_kernels().
+[[nodiscard]] NotePreview note_preview_with(const Kernel& kernel,
+                                            std::span<const NoteEntry> entries);
+[[nodiscard]] std::string flatten_whitespace_with(const Kernel& kernel, std::string_view text);
+
+}  // namespace app::detail

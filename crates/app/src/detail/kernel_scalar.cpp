@@ -1,0 +1,83 @@
+// The portable kernel: the block steps on plain arrays of bytes, for any processor.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstring>
+
+#include "block_scan.hpp"
+#include "kernel.hpp"
+
+namespace app::detail {
+namespace {
+
+struct Ops {
+  using Vector = std::array<unsigned char, BLOCK_SIZE>;
+
+  // Applies `lane` to each lane of the blocks.
+  template <typename Lane>
+  [[nodiscard]] static Vector each(Vector a, Vector b, Lane lane) noexcept {
+    Vector result{};
+    for (std::size_t i = 0; i < BLOCK_SIZE; ++i) {
+      result[i] = lane(a[i], b[i]);
+    }
+    return result;
+  }
+  [[nodiscard]] static unsigned char mask(bool holds) noexcept { return holds ? 0xFF : 0x00; }
+
+  [[nodiscard]] static Vector load(const char* bytes) noexcept {
+    Vector block{};
+    std::memcpy(block.data(), bytes, BLOCK_SIZE);
+    return block;
+  }
+  static void store(char* bytes, Vector block) noexcept {
+    std::memcpy(bytes, block.data(), BLOCK_SIZE);
+  }
+  [[nodiscard]] static Vector broadcast(unsigned char byte) noexcept {
+    Vector block{};
+    block.fill(byte);
+    return block;
+  }
+  [[nodiscard]] static Vector same(Vector a, Vector b) noexcept {
+    return each(a, b, [](unsigned char x, unsigned char y) { return mask(x == y); });
+  }
+  [[nodiscard]] static Vector equal(Vector block, unsigned char byte) noexcept {
+    return same(block, broadcast(byte));
+  }
+  [[nodiscard]] static Vector at_least(Vector block, unsigned char byte) noexcept {
+    return each(block, broadcast(byte),
+                [](unsigned char x, unsigned char y) { return mask(x >= y); });
+  }
+  [[nodiscard]] static Vector both(Vector a, Vector b) noexcept {
+    return each(a, b, [](unsigned char x, unsigned char y) { return x & y; });
+  }
+  [[nodiscard]] static Vector either(Vector a, Vector b) noexcept {
+    return each(a, b, [](unsigned char x, unsigned char y) { return x | y; });
+  }
+  [[nodiscard]] static Vector but_not(Vector a, Vector b) noexcept {
+    return each(a, b, [](unsigned char x, unsigned char y) { return x & ~y; });
+  }
+  [[nodiscard]] static Vector blend(Vector mask_lanes, Vector a, Vector b) noexcept {
+    return either(both(mask_lanes, a), but_not(b, mask_lanes));
+  }
+  template <int N>
+  [[nodiscard]] static Vector next(Vector block) noexcept {
+    Vector result{};
+    std::copy(block.begin() + N, block.end(), result.begin());
+    return result;
+  }
+  [[nodiscard]] static unsigned lane_bits(Vector mask_lanes) noexcept {
+    unsigned bits = 0;
+    for (std::size_t i = 0; i < BLOCK_SIZE; ++i) {
+      bits |= static_cast<unsigned>(mask_lanes[i] >> 7U) << i;
+    }
+    return bits;
+  }
+};
+
+bool runs_everywhere() noexcept { return true; }
+
+}  // namespace
+
+constinit const Kernel SCALAR_KERNEL = kernel_of<BlockScan<Ops>>("scalar", &runs_everywhere);
+
+}  // namespace app::detail

@@ -1,0 +1,102 @@
+// The choice of kernel: the processor's best by default, the one DASHBOARD_KERNEL names when
+// set, and one clear line and an abort for a name that cannot be honoured. Each case runs in a
+// fresh process, since the choice is made once per process.
+#include "detail/kernel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace app::detail {
+namespace {
+
+class KernelChoiceTest : public testing::Test {
+ protected:
+  // Death tests re-run the test binary, so the child chooses its kernel afresh.
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+// Exits with status 0 when the active kernel is named `name`.
+[[noreturn]] void exit_zero_if_active(std::string_view name) {
+  std::exit(active_kernel().name == name ? 0 : 1);
+}
+
+std::string supported_names() {
+  std::string names;
+  for (const Kernel* kernel : supported_kernels()) {
+    names += (names.empty() ? "" : ", ") + std::string{kernel->name};
+  }
+  return names;
+}
+
+TEST_F(KernelChoiceTest, WithoutTheVariableTheLastSupportedKernelIsUsed) {
+  const std::string_view best = supported_kernels().back()->name;
+  EXPECT_EXIT(
+      {
+        unsetenv("DASHBOARD_KERNEL");
+        exit_zero_if_active(best);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        setenv("DASHBOARD_KERNEL", "", 1);
+        exit_zero_if_active(best);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST_F(KernelChoiceTest, TheVariableForcesEachSupportedKernel) {
+  EXPECT_EQ(supported_kernels().front()->name, "scalar");
+  for (const Kernel* kernel : supported_kernels()) {
+    const std::string name{kernel->name};
+    EXPECT_EXIT(
+        {
+          setenv("DASHBOARD_KERNEL", name.c_str(), 1);
+          exit_zero_if_active(name);
+        },
+        testing::ExitedWithCode(0), "")
+        << name;
+  }
+}
+
+TEST_F(KernelChoiceTest, AnUnknownNameStopsWithOneLineNamingTheChoices) {
+  for (const char* name : {"avx512", "SCALAR", "scalar "}) {
+    const std::string expected = "^DASHBOARD_KERNEL=" + std::string{name} +
+                                 ": no such kernel; this processor runs " + supported_names() +
+                                 "\n$";
+    EXPECT_DEATH(
+        {
+          setenv("DASHBOARD_KERNEL", name, 1);
+          static_cast<void>(active_kernel());
+        },
+        expected)
+        << name;
+  }
+}
+
+TEST_F(KernelChoiceTest, AKernelOfAnotherArchitectureStopsWithOneLine) {
+  for (const std::string_view name : {"scalar", "sse2", "avx2", "neon"}) {
+    bool compiled = false;
+    for (const Kernel* kernel : compiled_kernels()) {
+      compiled = compiled || kernel->name == name;
+    }
+    if (compiled) {
+      continue;
+    }
+    const std::string forced{name};
+    EXPECT_DEATH(
+        {
+          setenv("DASHBOARD_KERNEL", forced.c_str(), 1);
+          static_cast<void>(active_kernel());
+        },
+        "^DASHBOARD_KERNEL=" + forced + ": not built for this architecture; this processor runs " +
+            supported_names() + "\n$")
+        << forced;
+  }
+}
+
+}  // namespace
+}  // namespace app::detail

@@ -1,0 +1,13 @@
+// The kernels of an x86 build: SSE2, which every x86-64 processor has, and AVX2.
+#include <array>
+
+#include "kernel.hpp"
+
+namespace app::detail {
+
+std::span<const Kernel* const> compiled_kernels() noexcept {
+  static constexpr std::array<const Kernel*, 3> KERNELS{&SCALAR_KERNEL, &SSE2_KERNEL, &AVX2_KERNEL};
+  return KERNELS;
+}
+
+}  // namespace app::detail
