@@ -20,6 +20,8 @@ import {
 import path from "node:path";
 import { test } from "node:test";
 
+import { PNG } from "pngjs";
+
 import { readPicture } from "../lib/picture.mjs";
 import { CARD_PREVIEWS, RENDER, TIMED_OUT, lines, runRender, scratchDir } from "./helpers.mjs";
 
@@ -142,6 +144,24 @@ test("a bad image is one card's problem: a warning, and the picture all the same
       assert.equal(readPicture(out).width, 960);
     });
   }
+});
+
+test("three hundred cards sharing one 2000 x 2000 image render within the memory bound", (t) => {
+  const dir = scratchDir(t);
+  const image = new PNG({ width: 2000, height: 2000 });
+  image.data.fill(0x80);
+  writeFileSync(path.join(dir, "shared.png"), PNG.sync.write(image));
+  symlinkSync("shared.png", path.join(dir, "alias.png"));
+  const cards = Array.from({ length: 300 }, (_, i) => ({
+    title: `Card ${i}`,
+    image: i % 2 === 0 ? "shared.png" : "alias.png",
+    notes: [{ body: "x" }],
+  }));
+  writeFileSync(path.join(dir, "cards.json"), JSON.stringify({ cards }));
+  const out = path.join(dir, "out.png");
+
+  assertOutcome(runBounded([out, path.join(dir, "cards.json")]), 0, null);
+  assert.equal(readPicture(out).width, 960);
 });
 
 test("the command line: help, sizes, options and path arguments", async (t) => {
