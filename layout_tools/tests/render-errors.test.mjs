@@ -33,11 +33,17 @@ const DISPLAY_LIMIT_SECONDS = 30;
 const MEMORY_LIMIT_BYTES = 2 * 1024 ** 3;
 const SAMPLE_IMAGE = path.resolve(import.meta.dirname, "../../crates/app/ui/samples/images/harbour.png");
 
-const BOUNDED_RENDER = ["prlimit", `--as=${MEMORY_LIMIT_BYTES}`, "--", RENDER];
+// A sanitizer build of card_previews reserves terabytes of address space up front; there the
+// sanitizer runtime bounds its memory instead, and the rest of the render goes unbounded.
+const SANITIZED = process.env.CARD_PREVIEWS_SANITIZED === "1";
+const BOUNDED_RENDER = SANITIZED ? [RENDER] : ["prlimit", `--as=${MEMORY_LIMIT_BYTES}`, "--", RENDER];
+const BOUNDED_ENV = SANITIZED
+  ? { ASAN_OPTIONS: [process.env.ASAN_OPTIONS, "max_allocation_size_mb=256:hard_rss_limit_mb=1024"].filter(Boolean).join(":") }
+  : {};
 
 // Runs the render command with `args` under the memory bound and a time bound.
 function runBounded(args, env = {}, limitSeconds = undefined) {
-  return runRender(args, env, limitSeconds, { command: BOUNDED_RENDER });
+  return runRender(args, { ...BOUNDED_ENV, ...env }, limitSeconds, { command: BOUNDED_RENDER });
 }
 
 // Returns `name` as a file name: its letters and digits, joined by dashes.
@@ -191,7 +197,7 @@ test("the command line: help, sizes, options and path arguments", async (t) => {
   ];
   for (const c of cases) {
     await t.test(c.name, () => {
-      const run = runRender(c.args, {}, undefined, { command: BOUNDED_RENDER, cwd: dir });
+      const run = runRender(c.args, BOUNDED_ENV, undefined, { command: BOUNDED_RENDER, cwd: dir });
       if (c.stdout) {
         assert.equal(run.status, c.status, run.stderr);
         assert.equal(lines(run.stdout)[0], c.stdout);
