@@ -51,12 +51,4 @@ inline constexpr std::size_t PNG_HEADER_BYTES = 24;
 // included). Nothing is decoded: a file that passes may still be damaged further on.
 [[nodiscard]] std::optional<PngSize> png_size(std::string_view head);
 
-// printable()
-//
-// Returns `text` as it may be shown on one line of a terminal: every ill-formed UTF-8 byte, C0
-// control (line breaks and tabs included), DEL and C1 control written as \xNN, and everything
-// after the first `max_chars` characters replaced by "...".
-[[nodiscard]] std::string printable(
-    std::string_view text, std::size_t max_chars = std::numeric_limits<std::size_t>::max());
-
 }  // namespace app

@@ -23,6 +23,7 @@
 #include "bounded_file.hpp"
 #include "card_images.hpp"
 #include "card_rows.hpp"
+#include "printable.hpp"
 
 namespace {
 
