@@ -234,3 +234,51 @@ test("emoji, Devanagari and Thai are drawn with their own glyphs, not the missin
     assert.notEqual(drawn[i], missing, `the ${name} title is drawn as the missing-glyph box`);
   }
 });
+
+test("a line too long for its card starts at its reading direction's start and is cut at its end", (t) => {
+  // Pairs of titles with the same start and different ends, all too long for a card, each in
+  // the first column so that every card is drawn at the same offsets.
+  const hebrewStart = "סקר הנמל הצפוני";
+  const pairs = {
+    "right-to-left": [`${hebrewStart} והדרומי עם בדיקות מדי גאות`, `${hebrewStart} שונה לגמרי בסופו של דבר ארוך`],
+    "left-to-right": ["Harbour survey of the northern and southern piers", "Harbour survey with another ending altogether"],
+  };
+  const file = path.join(scratchDir(t), "long-lines.json");
+  const titles = Object.values(pairs).flat();
+  const cards = titles.flatMap((title) =>
+    [title, "-", "-"].map((text) => ({ title: text, image: null, notes: [{ body: "x" }] })),
+  );
+  writeFileSync(file, JSON.stringify({ cards }));
+  const picture = render(t, { width: 960, height: 1000 }, file);
+  const { rows } = cardGrid(picture, gridBackground());
+  assert.equal(rows.length, titles.length, `found ${rows.length} rows of cards`);
+
+  // The pixels of the card in the first column of `row`, between `from` and `to` pixels from its
+  // left edge, or from its right edge when negative.
+  const strip = (row, from, to) => {
+    const card = row.cards[0];
+    const left = from >= 0 ? card.left + from : card.right + from;
+    const width = to - from;
+    const bytes = [];
+    for (let y = row.top; y <= row.bottom; y += 1) {
+      const start = (y * picture.width + left) * 4;
+      bytes.push(picture.data.subarray(start, start + width * 4).toString("hex"));
+    }
+    return bytes.join("");
+  };
+  // Inside the card's padding: the first 60 pixels of the line, and the last 8, where the
+  // ellipsis stands.
+  const PADDING = 11;
+  const strips = {
+    left: (row, [from, to]) => strip(row, PADDING + from, PADDING + to),
+    right: (row, [from, to]) => strip(row, -PADDING - to, -PADDING - from),
+  };
+  for (const [i, [direction, [first, second]]] of Object.entries(pairs).entries()) {
+    const [start, end] = direction === "right-to-left" ? [strips.right, strips.left] : [strips.left, strips.right];
+    const [a, b] = [rows[2 * i], rows[2 * i + 1]];
+    assert.equal(start(a, [0, 60]), start(b, [0, 60]), `${direction}: "${first}" and "${second}" start differently`);
+    assert.equal(end(a, [0, 8]), end(b, [0, 8]), `${direction}: the lines do not end in the same ellipsis`);
+    const whole = (row) => strip(row, 0, row.cards[0].right - row.cards[0].left);
+    assert.notEqual(whole(a), whole(b), `${direction}: the two lines look the same`);
+  }
+});
