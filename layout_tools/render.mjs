@@ -120,7 +120,9 @@ function pictureWhenSettled() {
   try {
     current = takePicture(width, height);
   } catch (error) {
-    fail(`cannot take a picture of display ${process.env.DISPLAY}: ${String(error.stderr ?? error.message).trim()}`);
+    // ImageMagick keeps its scratch files in TMPDIR, so a full disk shows here too.
+    const said = String(error.stderr ?? error.message).trim();
+    fail(`ImageMagick's import could not take the picture (${said}); check that TMPDIR has room and that display ${process.env.DISPLAY} works`);
   }
   if (previous && previous.equals(current)) {
     keep(current);

@@ -5,7 +5,7 @@
 // breaks the bounds and fails the case.
 
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync, spawn, spawnSync } from "node:child_process";
 import {
   chmodSync,
   existsSync,
@@ -290,6 +290,41 @@ test("a scratch folder that cannot be made gets one line", (t) => {
   const run = runBounded([path.join(dir, "out.png"), cards], { TMPDIR: path.join(dir, "no-such-folder") });
   assertOutcome(run, 1, "render-dashboard: cannot make a scratch folder (mktemp: ");
   assert.match(run.stderr, /set TMPDIR to a folder that can be written$/m);
+});
+
+test("a full disk gets one line, for the picture's folder and for the scratch folder", async (t) => {
+  // A small file system of its own, mounted where only this render sees it.
+  if (spawnSync("unshare", ["--mount", "true"]).status !== 0) {
+    t.skip("no permission to mount a small file system (needs root)");
+    return;
+  }
+  const dir = scratchDir(t);
+  const cards = path.join(dir, "cards.json");
+  writeFileSync(cards, GOOD_CARDS);
+  const full = path.join(dir, "full");
+  mkdirSync(full);
+  const onFullDisk = ["unshare", "--mount", "sh", "-c", 'mount -t tmpfs -o size=8k tmpfs "$0" && exec "$@"', full, ...BOUNDED_RENDER];
+  const cases = [
+    {
+      name: "picture's folder",
+      args: [path.join(full, "out.png"), cards],
+      env: {},
+      line: `render-dashboard: cannot write the picture ${path.join(full, "out.png")}: cat: write error: No space left on device`,
+    },
+    {
+      name: "scratch folder",
+      args: [path.join(dir, "out.png"), cards],
+      env: { TMPDIR: full },
+      line: "render: ImageMagick's import could not take the picture (",
+    },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => {
+      const run = runRender(c.args, { ...BOUNDED_ENV, ...c.env }, undefined, { command: onFullDisk });
+      assertOutcome(run, 1, c.line);
+      assert.equal(existsSync(path.join(dir, "out.png")), false, "a picture was written anyway");
+    });
+  }
 });
 
 test("two renders to the same picture at once both succeed and leave one whole picture", async (t) => {
