@@ -3,11 +3,11 @@
 
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import { cardGrid, readPicture, writeEnlargedCrop } from "../lib/picture.mjs";
+import { cardGrid, readPicture, rgb, writeEnlargedCrop } from "../lib/picture.mjs";
 import { FIXTURES, LAYOUT, runRender, scratchDir } from "./helpers.mjs";
 
 const NINE_CARDS = path.join(FIXTURES, "nine-cards.json");
@@ -22,17 +22,19 @@ const SIZES = [
 ];
 const TOLERANCE_PX = 2;
 const OCR_SCALE = 3;
+// The radius of the grid's corners, where the window's background shows through.
+const GRID_CORNER_PX = 8;
 
 // The grid's background colour, as the layout's palette defines it.
 function gridBackground() {
   const match = readFileSync(LAYOUT, "utf8").match(/grid-background:\s*(#[0-9a-fA-F]{6})/);
-  assert.ok(match, "the layout's Palette defines no grid-background colour");
+  assert.ok(match, "the layout's DashboardTheme defines no grid-background colour");
   return match[1];
 }
 
-function render(t, size) {
+function render(t, size, cards = NINE_CARDS) {
   const out = path.join(scratchDir(t), `dashboard-${size.width}.png`);
-  const run = runRender(["--size", `${size.width}x${size.height}`, out, NINE_CARDS]);
+  const run = runRender(["--size", `${size.width}x${size.height}`, out, cards]);
   assert.equal(run.status, 0, `render-dashboard failed:\n${run.stderr}`);
   return readPicture(out);
 }
@@ -105,4 +107,178 @@ test("a card whose note is empty shows Missing", (t) => {
   const noted = wordsIn(t, picture, boxOf(NOTED_CARD));
   assert.ok(noted.includes(NOTED_CARD_WORD), `read from the noted card: ${noted.join(" ")}`);
   assert.ok(!noted.includes("Missing"), `read from the noted card: ${noted.join(" ")}`);
+});
+
+// Returns a cards file of `count` cards without images in a new folder of the test.
+function cardsFile(t, count) {
+  const file = path.join(scratchDir(t), `${count}-cards.json`);
+  const cards = Array.from({ length: count }, (_, i) => ({ title: `Card ${i}`, image: null, notes: [] }));
+  writeFileSync(file, JSON.stringify({ cards }));
+  return file;
+}
+
+test("a dashboard without cards says so", (t) => {
+  const picture = render(t, SIZES[1], cardsFile(t, 0));
+  const { grid, rows } = cardGrid(picture, gridBackground());
+  const words = wordsIn(t, picture, grid);
+  assert.ok(words.join(" ").includes("No cards to show"), `read from the empty grid: ${words.join(" ")}`);
+  // The message is the only thing on the grid, so every row found crosses it alone.
+  assert.ok(rows.every((row) => row.cards.length === 1), "the empty grid shows cards");
+});
+
+// Below and above the grid's rounded corners, the strip right of the last column is the grid's
+// background unless a scroll bar is drawn on it.
+test("a scroll bar shows only when the rows outgrow the window", async (t) => {
+  const cases = [
+    { name: "thirty cards, ten rows", count: 30, scrolls: true },
+    { name: "six cards, two rows", count: 6, scrolls: false },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => {
+      const picture = render(t, SIZES[1], cardsFile(t, c.count));
+      const { grid, rows } = cardGrid(picture, gridBackground());
+      const background = rgb(gridBackground());
+      // A row crossed by the scroll bar seems to reach past its last card: the narrowest is right.
+      const lastCardRight = Math.min(...rows.map((row) => row.cards.at(-1).right));
+      let marked = 0;
+      for (let y = grid.top + GRID_CORNER_PX; y <= grid.bottom - GRID_CORNER_PX; y += 1) {
+        for (let x = lastCardRight + 1; x <= grid.right; x += 1) {
+          const at = (y * picture.width + x) * 4;
+          if (background.some((value, i) => picture.data[at + i] !== value)) marked += 1;
+        }
+      }
+      assert.equal(marked > 0, c.scrolls, `${marked} pixels right of the last column are not the grid's`);
+    });
+  }
+});
+
+const DIRECTIONS = path.join(FIXTURES, "directions.json");
+// The layout's colours of a card's title and preview, and of a card's background.
+const TITLE_INK = "#1f2630";
+const PREVIEW_INK = "#4d5766";
+const EDGE_PX = 1;
+// Three window sizes, the layout's narrowest among them; all hold the fixture's two rows.
+const DIRECTION_SIZES = [
+  { width: 480, height: 560 },
+  { width: 800, height: 600 },
+  { width: 1280, height: 720 },
+];
+
+// Returns how many pixels of `box` (inclusive) have the colour `hex`.
+function countColor(picture, box, hex) {
+  const color = rgb(hex);
+  let count = 0;
+  for (let y = box.top; y <= box.bottom; y += 1) {
+    for (let x = box.left; x <= box.right; x += 1) {
+      const at = (y * picture.width + x) * 4;
+      if (color.every((value, i) => picture.data[at + i] === value)) count += 1;
+    }
+  }
+  return count;
+}
+
+for (const size of DIRECTION_SIZES) {
+  test(`right-to-left, left-to-right and mixed lines stay inside their cards at ${size.width}x${size.height}`, (t) => {
+    const picture = render(t, size, DIRECTIONS);
+    const { grid, rows } = cardGrid(picture, gridBackground());
+    assert.deepEqual(rows.map((row) => row.cards.length), [3, 3], "cards in each row");
+    const cards = rows.flatMap((row) => row.cards.map((card) => ({ ...card, top: row.top, bottom: row.bottom })));
+    // A card's edges and corners are smoothed into the pixel around it.
+    const inCard = (x, y) =>
+      cards.some((c) => x >= c.left - EDGE_PX && x <= c.right + EDGE_PX && y >= c.top - EDGE_PX && y <= c.bottom + EDGE_PX);
+
+    // Between and around the cards, away from the grid's rounded corners, only the grid's
+    // background shows: a glyph that left its card would be found here.
+    const background = rgb(gridBackground());
+    const strays = [];
+    for (let y = grid.top + GRID_CORNER_PX; y <= grid.bottom - GRID_CORNER_PX; y += 1) {
+      for (let x = grid.left; x <= grid.right; x += 1) {
+        const at = (y * picture.width + x) * 4;
+        if (!inCard(x, y) && background.some((value, i) => picture.data[at + i] !== value)) strays.push([x, y]);
+      }
+    }
+    assert.deepEqual(strays.slice(0, 5), [], `${strays.length} pixels of ink outside every card`);
+
+    // Every line shows, whatever its script: a line the renderer gave up on would be empty.
+    for (const [i, card] of cards.entries()) {
+      assert.ok(countColor(picture, card, TITLE_INK) > 0, `card ${i} shows no title`);
+      assert.ok(countColor(picture, card, PREVIEW_INK) > 0, `card ${i} shows no preview`);
+    }
+  });
+}
+
+test("emoji, Devanagari and Thai are drawn with their own glyphs, not the missing-glyph box", (t) => {
+  // One title a card, all in the first column so that every card is drawn at the same offsets.
+  // Two unassigned code points show what the missing-glyph box looks like.
+  const titles = { missing: "\u0378", alsoMissing: "\u0379", emoji: "\u{1F6A2}", devanagari: "\u0915", thai: "\u0E01" };
+  const file = path.join(scratchDir(t), "scripts.json");
+  const cards = Object.values(titles).flatMap((title) =>
+    [title, "-", "-"].map((text) => ({ title: text, image: null, notes: [{ body: "x" }] })),
+  );
+  writeFileSync(file, JSON.stringify({ cards }));
+  const picture = render(t, { width: 960, height: 1300 }, file);
+  const { rows } = cardGrid(picture, gridBackground());
+  assert.equal(rows.length, Object.keys(titles).length, `found ${rows.length} rows of cards`);
+  const cardPixels = (row) => {
+    const card = row.cards[0];
+    const bytes = [];
+    for (let y = row.top; y <= row.bottom; y += 1) {
+      const start = (y * picture.width + card.left) * 4;
+      bytes.push(picture.data.subarray(start, start + (card.right - card.left + 1) * 4).toString("hex"));
+    }
+    return bytes.join("");
+  };
+  const [missing, alsoMissing, ...drawn] = rows.map(cardPixels);
+  assert.equal(missing, alsoMissing, "two missing glyphs look different: the comparison tells nothing");
+  for (const [i, name] of Object.keys(titles).slice(2).entries()) {
+    assert.notEqual(drawn[i], missing, `the ${name} title is drawn as the missing-glyph box`);
+  }
+});
+
+test("a line too long for its card starts at its reading direction's start and is cut at its end", (t) => {
+  // Pairs of titles with the same start and different ends, all too long for a card, each in
+  // the first column so that every card is drawn at the same offsets.
+  const hebrewStart = "סקר הנמל הצפוני";
+  const pairs = {
+    "right-to-left": [`${hebrewStart} והדרומי עם בדיקות מדי גאות`, `${hebrewStart} שונה לגמרי בסופו של דבר ארוך`],
+    "left-to-right": ["Harbour survey of the northern and southern piers", "Harbour survey with another ending altogether"],
+  };
+  const file = path.join(scratchDir(t), "long-lines.json");
+  const titles = Object.values(pairs).flat();
+  const cards = titles.flatMap((title) =>
+    [title, "-", "-"].map((text) => ({ title: text, image: null, notes: [{ body: "x" }] })),
+  );
+  writeFileSync(file, JSON.stringify({ cards }));
+  const picture = render(t, { width: 960, height: 1000 }, file);
+  const { rows } = cardGrid(picture, gridBackground());
+  assert.equal(rows.length, titles.length, `found ${rows.length} rows of cards`);
+
+  // The pixels of the card in the first column of `row`, between `from` and `to` pixels from its
+  // left edge, or from its right edge when negative.
+  const strip = (row, from, to) => {
+    const card = row.cards[0];
+    const left = from >= 0 ? card.left + from : card.right + from;
+    const width = to - from;
+    const bytes = [];
+    for (let y = row.top; y <= row.bottom; y += 1) {
+      const start = (y * picture.width + left) * 4;
+      bytes.push(picture.data.subarray(start, start + width * 4).toString("hex"));
+    }
+    return bytes.join("");
+  };
+  // Inside the card's padding: the first 60 pixels of the line, and the last 8, where the
+  // ellipsis stands.
+  const PADDING = 11;
+  const strips = {
+    left: (row, [from, to]) => strip(row, PADDING + from, PADDING + to),
+    right: (row, [from, to]) => strip(row, -PADDING - to, -PADDING - from),
+  };
+  for (const [i, [direction, [first, second]]] of Object.entries(pairs).entries()) {
+    const [start, end] = direction === "right-to-left" ? [strips.right, strips.left] : [strips.left, strips.right];
+    const [a, b] = [rows[2 * i], rows[2 * i + 1]];
+    assert.equal(start(a, [0, 60]), start(b, [0, 60]), `${direction}: "${first}" and "${second}" start differently`);
+    assert.equal(end(a, [0, 8]), end(b, [0, 8]), `${direction}: the lines do not end in the same ellipsis`);
+    const whole = (row) => strip(row, 0, row.cards[0].right - row.cards[0].left);
+    assert.notEqual(whole(a), whole(b), `${direction}: the two lines look the same`);
+  }
 });
