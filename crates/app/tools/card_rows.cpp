@@ -205,18 +205,24 @@ CardRow card_row(const CardInput& card) {
       .selection = card.selection,
       .preview = std::move(preview.preview),
       .state = state,
+      .notes = card.notes,
   };
 }
 
 std::string rows_json(RefreshState refresh_state, const std::vector<CardRow>& rows) {
   Json cards = Json::array();
   for (const CardRow& row : rows) {
+    Json notes = Json::array();
+    for (const NoteEntry& note : row.notes) {
+      notes.push_back({{"aux_text", note.aux_text}, {"body", note.body}});
+    }
     cards.push_back({
         {"title", row.title},
         {"image", row.image ? Json(*row.image) : Json(nullptr)},
         {"selection", display_name(row.selection)},
         {"preview", row.preview},
         {"state", display_name(row.state)},
+        {"notes", notes},
     });
   }
   const Json document{{"refresh_state", display_name(refresh_state)}, {"cards", cards}};

@@ -50,13 +50,15 @@ struct CardsFile {
   std::vector<CardInput> cards;
 };
 
-// What the layout shows for one card.
+// What the layout shows for one card: on the card, its preview and state; in the card's details,
+// its notes in full.
 struct CardRow {
   std::string title;
   std::optional<std::string> image;
   SelectionState selection = DEFAULT_SELECTION_STATE;
   std::string preview;
   CardState state = CardState::Ready;
+  std::vector<NoteEntry> notes;
 };
 
 // parse_cards_file()
@@ -74,15 +76,16 @@ struct CardRow {
 
 // card_row()
 //
-// Returns the row shown for `card`: its title, image and selection unchanged, its notes' preview
-// from note_preview(), and its state from card_state().
+// Returns the row shown for `card`: its title, image, selection and notes unchanged, its notes'
+// preview from note_preview(), and its state from card_state().
 [[nodiscard]] CardRow card_row(const CardInput& card);
 
 // rows_json()
 //
 // Returns the rows as JSON text, with the same top-level shape as a cards file:
-// {"refresh_state": "...", "cards": [{"title", "image", "selection", "preview", "state"}]},
-// every state spelled by display_name(). Non-ASCII text is written as UTF-8, not escaped.
+// {"refresh_state": "...", "cards": [{"title", "image", "selection", "preview", "state",
+// "notes": [{"aux_text", "body"}]}]}, every state spelled by display_name() and every note as
+// the cards file gave it. Non-ASCII text is written as UTF-8, not escaped.
 [[nodiscard]] std::string rows_json(RefreshState refresh_state, const std::vector<CardRow>& rows);
 
 // variants_json()
