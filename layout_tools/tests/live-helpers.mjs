@@ -51,30 +51,33 @@ export function middleOf(box) {
   return { x: Math.round((box.left + box.right) / 2), y: Math.round((box.top + box.bottom) / 2) };
 }
 
-function differsIn(before, after, box) {
-  for (let y = box.top; y <= box.bottom; y += 1) {
-    const from = (y * before.width + box.left) * 4;
-    const to = (y * before.width + box.right + 1) * 4;
-    if (!before.data.subarray(from, to).equals(after.data.subarray(from, to))) return true;
-  }
-  return false;
-}
+// Fewer differing pixels than this are the renderer's anti-aliasing of a partly redrawn corner,
+// not a change of look: the smallest change of look, a card's border, is hundreds of pixels.
+const CHANGED_PIXELS = 16;
 
-// Returns the indices of the cards in `boxes` whose pixels differ between the two pictures, and
-// whether anything outside the cards differs.
-export function changes(before, after, boxes) {
-  const cards = boxes.flatMap((box, index) => (differsIn(before, after, box) ? [index] : []));
-  const outside = { ...before, data: Buffer.from(before.data) };
-  const afterOutside = { ...after, data: Buffer.from(after.data) };
-  for (const box of boxes) {
-    for (let y = box.top; y <= box.bottom; y += 1) {
-      const from = (y * before.width + box.left) * 4;
-      const to = (y * before.width + box.right + 1) * 4;
-      outside.data.fill(0, from, to);
-      afterOutside.data.fill(0, from, to);
+// Returns how many pixels of `box` (all of the picture when null) differ between the pictures,
+// leaving out the pixels of `skipped` boxes.
+function differingPixels(before, after, box, skipped = []) {
+  const area = box ?? { left: 0, top: 0, right: before.width - 1, bottom: before.height - 1 };
+  const isSkipped = (x, y) => skipped.some((s) => s.left <= x && x <= s.right && s.top <= y && y <= s.bottom);
+  let count = 0;
+  for (let y = area.top; y <= area.bottom; y += 1) {
+    for (let x = area.left; x <= area.right; x += 1) {
+      const at = (y * before.width + x) * 4;
+      if (before.data.readUInt32BE(at) === after.data.readUInt32BE(at) || isSkipped(x, y)) continue;
+      count += 1;
     }
   }
-  return { cards, outside: !outside.data.equals(afterOutside.data) };
+  return count;
+}
+
+// Returns the indices of the cards in `boxes` whose look differs between the two pictures, and
+// whether anything outside the cards differs.
+export function changes(before, after, boxes) {
+  return {
+    cards: boxes.flatMap((box, index) => (differingPixels(before, after, box) >= CHANGED_PIXELS ? [index] : [])),
+    outside: differingPixels(before, after, null, boxes) >= CHANGED_PIXELS,
+  };
 }
 
 // Returns the box of every pixel of the palette's colour `name` in `picture`, or null.
