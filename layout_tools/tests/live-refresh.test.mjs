@@ -13,8 +13,8 @@ import { CARD_PREVIEWS, lines, scratchDir } from "./helpers.mjs";
 import { LIVE_TEST_LIMIT_MS, boxOfColor, cardBoxes, headerBox, middleOf, openDashboard } from "./live-helpers.mjs";
 
 const BROKEN_CARDS = '{"cards": [';
-// How long a slowed card_previews takes, long enough to see the Refreshing state.
-const SLOW_SECONDS = 3;
+// Longest a held card_previews waits for the test to let it go.
+const HOLD_LIMIT_SECONDS = 30;
 
 // The state Idle as tesseract reads it: in the header's small grey type, its capital I comes out
 // as a lower-case l.
@@ -31,17 +31,21 @@ function refreshButton(picture) {
   return { x: picture.width - 16 - 30, y: 28 };
 }
 
-// Opens the dashboard on a cards file of `titles` in a scratch folder; card_previews is slowed
-// down while the folder holds a file "slow".
+// Opens the dashboard on a cards file of `titles` in a scratch folder; card_previews is held
+// back while the folder holds a file "hold", so that the Refreshing state lasts until the test
+// has seen it.
 async function openOn(t, titles, args = []) {
   const dir = scratchDir(t);
   const cards = path.join(dir, "cards.json");
   writeFileSync(cards, cardsText(titles));
-  const slowed = path.join(dir, "card_previews");
-  writeFileSync(slowed, `#!/bin/sh\nif [ -e '${dir}/slow' ]; then sleep ${SLOW_SECONDS}; fi\nexec '${CARD_PREVIEWS}' "$@"\n`);
-  chmodSync(slowed, 0o755);
-  const dashboard = await openDashboard(t, { args: [...args, cards], env: { CARD_PREVIEWS: slowed } });
-  return { ...dashboard, cards, slowMarker: path.join(dir, "slow") };
+  const held = path.join(dir, "card_previews");
+  writeFileSync(
+    held,
+    `#!/bin/sh\nwaited=0\nwhile [ -e '${dir}/hold' ] && [ $waited -lt ${HOLD_LIMIT_SECONDS * 10} ]; do sleep 0.1; waited=$((waited + 1)); done\nexec '${CARD_PREVIEWS}' "$@"\n`,
+  );
+  chmodSync(held, 0o755);
+  const dashboard = await openDashboard(t, { args: [...args, cards], env: { CARD_PREVIEWS: held } });
+  return { ...dashboard, cards, holdMarker: path.join(dir, "hold") };
 }
 
 // Resolves once the refreshes reported number `count` (counted from the start), to its event.
@@ -126,7 +130,7 @@ test("refresh shows the edited file, Error for a broken one with the old cards k
   });
 
   await t.test("while refreshing the state is Refreshing and neither the button nor F5 starts another", async () => {
-    writeFileSync(dashboard.slowMarker, "");
+    writeFileSync(dashboard.holdMarker, "");
     const started = () => dashboard.events().filter((line) => line === "refresh-started").length;
     const before = started();
     dashboard.key("F5");
@@ -135,7 +139,9 @@ test("refresh shows the edited file, Error for a broken one with the old cards k
     assert.ok(header.includes("Refreshing"), `header reads: ${header.join(" ")}`);
     dashboard.click(refreshButton(picture).x, refreshButton(picture).y);
     dashboard.key("F5");
-    rmSync(dashboard.slowMarker);
+    // Both reach the window while the refresh is still held back.
+    await dashboard.picture();
+    rmSync(dashboard.holdMarker);
     assert.equal(await refreshNumber(dashboard, 6), "refreshed 1");
     await dashboard.picture();
     assert.equal(started(), before + 1, `events: ${dashboard.events().join(", ")}`);

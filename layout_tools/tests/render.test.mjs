@@ -2,12 +2,12 @@
 // the preview the view model gives a card without a note.
 
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
 import { wordsIn } from "../lib/ocr.mjs";
-import { cardGrid, readPicture } from "../lib/picture.mjs";
+import { cardGrid, readPicture, rgb } from "../lib/picture.mjs";
 import { FIXTURES, LAYOUT, runRender, scratchDir } from "./helpers.mjs";
 
 const NINE_CARDS = path.join(FIXTURES, "nine-cards.json");
@@ -21,17 +21,19 @@ const SIZES = [
   { width: 640, height: 800 },
 ];
 const TOLERANCE_PX = 2;
+// The radius of the grid's corners, where the window's background shows through.
+const GRID_CORNER_PX = 8;
 
 // The grid's background colour, as the layout's palette defines it.
 function gridBackground() {
   const match = readFileSync(LAYOUT, "utf8").match(/grid-background:\s*(#[0-9a-fA-F]{6})/);
-  assert.ok(match, "the layout's Palette defines no grid-background colour");
+  assert.ok(match, "the layout's DashboardTheme defines no grid-background colour");
   return match[1];
 }
 
-function render(t, size) {
+function render(t, size, cards = NINE_CARDS) {
   const out = path.join(scratchDir(t), `dashboard-${size.width}.png`);
-  const run = runRender(["--size", `${size.width}x${size.height}`, out, NINE_CARDS]);
+  const run = runRender(["--size", `${size.width}x${size.height}`, out, cards]);
   assert.equal(run.status, 0, `render-dashboard failed:\n${run.stderr}`);
   return readPicture(out);
 }
@@ -93,4 +95,47 @@ test("a card whose note is empty shows Missing", (t) => {
   const noted = wordsIn(picture, boxOf(NOTED_CARD), scratchDir(t));
   assert.ok(noted.includes(NOTED_CARD_WORD), `read from the noted card: ${noted.join(" ")}`);
   assert.ok(!noted.includes("Missing"), `read from the noted card: ${noted.join(" ")}`);
+});
+
+// Returns a cards file of `count` cards without images in a new folder of the test.
+function cardsFile(t, count) {
+  const file = path.join(scratchDir(t), `${count}-cards.json`);
+  const cards = Array.from({ length: count }, (_, i) => ({ title: `Card ${i}`, image: null, notes: [] }));
+  writeFileSync(file, JSON.stringify({ cards }));
+  return file;
+}
+
+test("a dashboard without cards says so", (t) => {
+  const picture = render(t, SIZES[1], cardsFile(t, 0));
+  const { grid, rows } = cardGrid(picture, gridBackground());
+  const words = wordsIn(picture, grid, scratchDir(t));
+  assert.ok(words.join(" ").includes("No cards to show"), `read from the empty grid: ${words.join(" ")}`);
+  // The message is the only thing on the grid, so every row found crosses it alone.
+  assert.ok(rows.every((row) => row.cards.length === 1), "the empty grid shows cards");
+});
+
+// Below and above the grid's rounded corners, the strip right of the last column is the grid's
+// background unless a scroll bar is drawn on it.
+test("a scroll bar shows only when the rows outgrow the window", async (t) => {
+  const cases = [
+    { name: "thirty cards, ten rows", count: 30, scrolls: true },
+    { name: "six cards, two rows", count: 6, scrolls: false },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => {
+      const picture = render(t, SIZES[1], cardsFile(t, c.count));
+      const { grid, rows } = cardGrid(picture, gridBackground());
+      const background = rgb(gridBackground());
+      // A row crossed by the scroll bar seems to reach past its last card: the narrowest is right.
+      const lastCardRight = Math.min(...rows.map((row) => row.cards.at(-1).right));
+      let marked = 0;
+      for (let y = grid.top + GRID_CORNER_PX; y <= grid.bottom - GRID_CORNER_PX; y += 1) {
+        for (let x = lastCardRight + 1; x <= grid.right; x += 1) {
+          const at = (y * picture.width + x) * 4;
+          if (background.some((value, i) => picture.data[at + i] !== value)) marked += 1;
+        }
+      }
+      assert.equal(marked > 0, c.scrolls, `${marked} pixels right of the last column are not the grid's`);
+    });
+  }
 });
