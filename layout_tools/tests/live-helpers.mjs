@@ -1,12 +1,10 @@
 // What the tests of the live dashboard share: a dashboard on a virtual screen of the test's own,
 // ended with the test however it ends, and the cards read back from pictures of its window.
 
-import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
 import path from "node:path";
 
 import { startDashboard, startVirtualScreen } from "../lib/live.mjs";
-import { boundsOf, cardGrid, rgb } from "../lib/picture.mjs";
+import { boundsOf, cardGrid, rgb, themeColor } from "../lib/picture.mjs";
 import { CARD_PREVIEWS, LAYOUT, scratchDir } from "./helpers.mjs";
 
 // The virtual screen is larger than the window (960 x 800 at its top left), so that the pointer
@@ -15,11 +13,9 @@ const SCREEN = { width: 1280, height: 1024 };
 // Longest one live test may take, its dashboard's start included.
 export const LIVE_TEST_LIMIT_MS = 90_000;
 
-// Returns the colour `name` of the layout's palette, as "#rrggbb".
+// Returns the colour `name` of the layout's theme, as "#rrggbb".
 export function paletteColor(name) {
-  const match = readFileSync(LAYOUT, "utf8").match(new RegExp(`\\b${name}:\\s*(#[0-9a-fA-F]{6})`));
-  assert.ok(match, `the layout's palette defines no ${name} colour`);
-  return match[1];
+  return themeColor(LAYOUT, name);
 }
 
 // Opens the dashboard with `args` on a virtual screen of its own, both ended when the test `t`
