@@ -31,6 +31,11 @@ function fail(message) {
   process.exit(1);
 }
 
+// Returns `text` on one line: each run of whitespace, line breaks included, as one space.
+function oneLine(text) {
+  return text.replace(/\s+/g, " ").trim();
+}
+
 function logEvent(...words) {
   if (eventsFile) appendFileSync(eventsFile, `${words.join(" ")}\n`);
 }
@@ -75,6 +80,7 @@ try {
 let cards = shown.cards;
 let notes = shown.notes;
 let selected = selectedIn(firstRows);
+let detailsOpen = false;
 let refreshing = false;
 let refreshAgain = false;
 
@@ -87,6 +93,27 @@ let model;
 function showCards() {
   model = new slint.ArrayModel(cards.map((_, index) => rowAt(index)));
   dashboard.cards = model;
+}
+
+// Shows the selected card's details, as the last cards read have them; closes the details when no
+// card is selected any more.
+function showDetails() {
+  if (selected === NO_SELECTION) {
+    closeDetails();
+    return;
+  }
+  dashboard.details = { title: cards[selected].title, image: cards[selected].image, notes: notes[selected] };
+  if (!detailsOpen) {
+    detailsOpen = true;
+    dashboard.details_open = true;
+    logEvent("details-opened", selected);
+  }
+}
+
+function closeDetails() {
+  detailsOpen = false;
+  dashboard.details_open = false;
+  logEvent("details-closed");
 }
 
 function select(index) {
@@ -116,13 +143,15 @@ async function refresh() {
     notes = fresh.notes;
     if (selected >= cards.length) selected = NO_SELECTION;
     showCards();
+    if (detailsOpen) showDetails();
     dashboard.refresh_state = "idle";
     logEvent("refreshed", cards.length);
   } catch (error) {
-    dashboard.refresh_problem = error.message;
+    const reason = oneLine(error.message);
+    dashboard.refresh_problem = reason;
     dashboard.refresh_state = "error";
-    console.error(`dashboard: ${error.message}; the cards read before stay on screen`);
-    logEvent("refresh-failed", error.message);
+    console.error(`dashboard: ${reason}; the cards read before stay on screen`);
+    logEvent("refresh-failed", reason);
   }
   refreshing = false;
   if (refreshAgain) {
@@ -145,15 +174,9 @@ function connect() {
     if (selected !== NO_SELECTION) select(NO_SELECTION);
   };
   dashboard.open_details = () => {
-    if (selected === NO_SELECTION) return;
-    dashboard.details = { title: cards[selected].title, image: cards[selected].image, notes: notes[selected] };
-    dashboard.details_open = true;
-    logEvent("details-opened", selected);
+    if (selected !== NO_SELECTION) showDetails();
   };
-  dashboard.close_details = () => {
-    dashboard.details_open = false;
-    logEvent("details-closed");
-  };
+  dashboard.close_details = closeDetails;
   dashboard.refresh = () => {
     refresh();
   };
@@ -167,7 +190,7 @@ try {
   dashboard.show();
 } catch (error) {
   // winit's message ends with the reason, after the place in its source.
-  const reason = error.message.split(": ").at(-1);
+  const reason = oneLine(error.message).split(": ").at(-1);
   fail(`cannot open a window (${reason}); run it on a desktop, or on a virtual screen: 'xvfb-run scripts/dashboard'`);
 }
 if (selected !== NO_SELECTION) dashboard.scroll_to_card(selected);
@@ -175,10 +198,15 @@ logEvent("shown", cards.length);
 
 if (watchMode === "watch") {
   let settling = null;
-  watch(path.dirname(cardsFile), (_event, name) => {
+  // The folder is watched, not the file: an editor that saves by replacing the file would end a
+  // watch on the file itself.
+  const watcher = watch(path.dirname(cardsFile), (_event, name) => {
     if (name !== path.basename(cardsFile)) return;
     clearTimeout(settling);
     settling = setTimeout(refresh, WATCH_SETTLE_MS);
+  });
+  watcher.on("error", (error) => {
+    console.error(`dashboard: --watch stopped: ${oneLine(error.message)}; F5 still refreshes`);
   });
 }
 
