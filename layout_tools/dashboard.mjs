@@ -16,7 +16,8 @@ import * as slint from "slint-ui";
 
 import { readRows } from "./lib/card-previews.mjs";
 import { compileLayout } from "./lib/compile.mjs";
-import { loadPng } from "./lib/images.mjs";
+import { imageLoader } from "./lib/images.mjs";
+import { printable } from "./lib/printable.mjs";
 import { toSlintRows } from "./lib/rows.mjs";
 import { NO_SELECTION, movedSelection } from "./lib/selection.mjs";
 
@@ -27,13 +28,14 @@ const WATCH_SETTLE_MS = 200;
 const [layoutPath, cardsFile, cardPreviews, watchMode, eventsFile] = process.argv.slice(2);
 
 function fail(message) {
-  console.error(`dashboard: ${message}`);
+  console.error(printable(`dashboard: ${message}`));
   process.exit(1);
 }
 
-// Returns `text` on one line: each run of whitespace, line breaks included, as one space.
+// Returns `text` on one line: each run of whitespace, line breaks included, as one space, and
+// any other control character escaped.
 function oneLine(text) {
-  return text.replace(/\s+/g, " ").trim();
+  return printable(text.replace(/\s+/g, " ").trim());
 }
 
 function logEvent(...words) {
@@ -41,20 +43,38 @@ function logEvent(...words) {
 }
 
 // Returns what the layout shows for `rows`: the cards and, for the details, each card's notes.
-// Image paths are read relative to the cards file. Throws an Error with one line when an image
-// cannot be read or the layout does not know a state.
+// Image paths are read relative to the cards file, each file once; a card whose image cannot be
+// shown gets the placeholder, and one warning line on standard error. Throws an Error when the
+// layout does not know a state.
 function showable(rows, layout) {
   const cardsDir = path.dirname(cardsFile);
-  const images = new Map();
-  const imageOf = (file) => {
-    if (!images.has(file)) images.set(file, loadPng(path.resolve(cardsDir, file)));
-    return images.get(file);
+  const loadImage = imageLoader((pixels) => pixels);
+  const imageOf = (image, index) => {
+    try {
+      return loadImage(path.resolve(cardsDir, image));
+    } catch (error) {
+      const title = rows.cards[index].title;
+      console.error(
+        printable(
+          `dashboard: warning: ${cardsFile}: cards[${index}] "${title}": image "${image}" cannot be shown (${error.message}); the card shows no image`,
+        ),
+      );
+      return undefined;
+    }
   };
   const slintRows = toSlintRows(rows, layout, imageOf);
   return {
     cards: slintRows.cards,
     notes: rows.cards.map((card) => card.notes.map((note) => ({ body: note.body, aux_text: note.aux_text }))),
   };
+}
+
+// Resolves to the rows of the cards file, passing on card_previews' warnings about cards it could
+// still show.
+async function readCards() {
+  const { rows, warnings } = await readRows(cardPreviews, cardsFile);
+  for (const line of warnings) console.error(line);
+  return rows;
 }
 
 // The first card that the cards file marks as selected, if any.
@@ -64,13 +84,16 @@ function selectedIn(rows) {
 }
 
 const compiled = compileLayout(layoutPath);
-if (!compiled.ok) fail(`${layoutPath} does not compile:\n${compiled.diagnostics.join("\n")}`);
+if (!compiled.ok) {
+  console.error([`dashboard: ${printable(layoutPath)} does not compile:`, ...compiled.diagnostics].join("\n"));
+  process.exit(1);
+}
 const layout = compiled.module;
 
 let firstRows;
 let shown;
 try {
-  firstRows = await readRows(cardPreviews, cardsFile);
+  firstRows = await readCards();
   shown = showable(firstRows, layout);
 } catch (error) {
   fail(error.message);
@@ -138,7 +161,7 @@ async function refresh() {
   dashboard.refresh_state = "refreshing";
   logEvent("refresh-started");
   try {
-    const fresh = showable(await readRows(cardPreviews, cardsFile), layout);
+    const fresh = showable(await readCards(), layout);
     cards = fresh.cards;
     notes = fresh.notes;
     if (selected >= cards.length) selected = NO_SELECTION;

@@ -1,82 +1,103 @@
-// render LAYOUT.slint ROWS.json IMAGE_DIR OUT.png WIDTH HEIGHT
+// render LAYOUT.slint ROWS.json IMAGE_DIR OUT.png WIDTH HEIGHT CARDS_NAME
 //
 // Shows the layout's Dashboard with the rows that card_previews wrote, on the X display in
 // DISPLAY at the top left of the screen, and saves a picture of the window's WIDTH x HEIGHT
-// pixels to OUT.png. The screen is meant to be a virtual one started for this picture alone.
-// Image paths in the rows are read relative to IMAGE_DIR.
+// pixels as the new file OUT.png. The screen is meant to be a virtual one started for this
+// picture alone. Image paths in the rows are read relative to IMAGE_DIR; CARDS_NAME is the cards
+// file the rows came from, as messages name it.
 //
-// Exits 1 with the compiler's diagnostics when the layout does not compile, and with one line on
-// standard error when an image cannot be read or the picture cannot be taken. OUT.png is written
-// only once the picture is complete.
+// A card whose image cannot be decoded shows the placeholder and the state card_previews gave it
+// for having no image, with one warning line on standard error. Exits 1 with the compiler's
+// diagnostics when the layout does not compile, and with one line on standard error when the
+// picture cannot be taken or written. OUT.png is created only once the picture is complete, and
+// never over an existing file.
 
 import { execFileSync } from "node:child_process";
-import { readFileSync, renameSync, rmSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
-import { PNG } from "pngjs";
 import * as slint from "slint-ui";
 
 import { compileLayout } from "./lib/compile.mjs";
+import { imageLoader } from "./lib/images.mjs";
+import { printable } from "./lib/printable.mjs";
 import { toSlintRows } from "./lib/rows.mjs";
 
 // How often the window is looked at until it has the asked size and two pictures in a row are
 // the same, and how many looks it gets before the render gives up.
 const LOOK_INTERVAL_MS = 150;
 const MAX_LOOKS = 40;
+// Longest one screenshot may take.
+const PICTURE_TIMEOUT_MS = 10_000;
 
-const [layoutPath, rowsPath, imageDir, out, width, height] = process.argv.slice(2);
-// Pictures are taken here until one is kept as OUT.png.
-const draft = `${out}.draft.png`;
+const [layoutPath, rowsPath, imageDir, out, width, height, cardsName] = process.argv.slice(2);
 
 function fail(message) {
-  rmSync(draft, { force: true });
-  console.error(`render: ${message}`);
+  console.error(`render: ${printable(message)}`);
   process.exit(1);
 }
 
-// The pixels of the PNG at `file`, as the { width, height, data } image that Slint takes.
-function loadImage(file) {
-  try {
-    const png = PNG.sync.read(readFileSync(file));
-    return { width: png.width, height: png.height, data: new Uint8Array(png.data) };
-  } catch (error) {
-    fail(`${file}: cannot be read as a PNG image (${error.message}); fix the card's "image" path`);
-  }
-}
-
-// Saves the top left `width` x `height` pixels of the screen to `out` and returns their bytes.
-function takePicture(out, width, height) {
-  execFileSync("import", ["-window", "root", "-crop", `${width}x${height}+0+0`, "+repage", "-strip", `PNG24:${out}`], {
-    stdio: ["ignore", "ignore", "pipe"],
+// Returns the PNG bytes of the top left `width` x `height` pixels of the screen.
+function takePicture(width, height) {
+  return execFileSync("import", ["-window", "root", "-crop", `${width}x${height}+0+0`, "+repage", "-strip", "PNG24:-"], {
+    stdio: ["ignore", "pipe", "pipe"],
+    maxBuffer: 4 * Number(width) * Number(height) + (1 << 20),
+    timeout: PICTURE_TIMEOUT_MS,
   });
-  return readFileSync(out);
 }
 
-if (!height) {
-  fail("usage: render LAYOUT.slint ROWS.json IMAGE_DIR OUT.png WIDTH HEIGHT");
+if (!cardsName) {
+  fail("usage: render LAYOUT.slint ROWS.json IMAGE_DIR OUT.png WIDTH HEIGHT CARDS_NAME");
 }
 
 const compiled = compileLayout(layoutPath);
 if (!compiled.ok) {
-  fail(`${layoutPath} does not compile:\n${compiled.diagnostics.join("\n")}`);
+  console.error([`render: ${printable(layoutPath)} does not compile:`, ...compiled.diagnostics].join("\n"));
+  process.exit(1);
 }
 const rows = JSON.parse(readFileSync(rowsPath, "utf8"));
-let slintRows;
-try {
-  slintRows = toSlintRows(rows, compiled.module, (image) => loadImage(path.resolve(imageDir, image)));
-} catch (error) {
-  fail(error.message);
-}
 const dashboard = new compiled.module.Dashboard();
+
+// Slint copies the pixels of an image each time a card is given them; an image it made itself is
+// shared instead. Passing the pixels through a card of the dashboard makes one.
+function toSlintImage(pixels) {
+  dashboard.cards = [{ title: "", preview: "", state: "ready", selection: "none", image: pixels }];
+  return dashboard.cards.rowData(0).image;
+}
+const loadImage = imageLoader(toSlintImage);
+
+function imageOfCard(image, index) {
+  try {
+    return loadImage(path.resolve(imageDir, image));
+  } catch (error) {
+    const title = rows.cards[index].title;
+    console.error(
+      printable(
+        `render: warning: ${cardsName}: cards[${index}] "${title}": image "${image}" cannot be shown (${error.message}); the card shows no image`,
+      ),
+    );
+    return undefined;
+  }
+}
+
 // A plain array, unlike a model, is converted at once, so a row the layout cannot take fails
 // here rather than showing as an empty card.
 try {
+  const slintRows = toSlintRows(rows, compiled.module, imageOfCard);
   dashboard.refresh_state = slintRows.refreshState;
   dashboard.cards = slintRows.cards;
 } catch (error) {
-  fail(`the layout does not take the rows of ${rowsPath}: ${error.message}`);
+  fail(`the layout does not take the rows of ${cardsName}: ${error.message}`);
 }
 dashboard.show();
+
+function keep(picture) {
+  try {
+    writeFileSync(out, picture, { flag: "wx" });
+  } catch (error) {
+    fail(`cannot write the picture: ${error.message}`);
+  }
+}
 
 // Looks at the window until it has the asked size (which only a mapped window takes, so it is
 // asked again while it has not) and has finished drawing: two pictures in a row are the same.
@@ -97,12 +118,12 @@ function pictureWhenSettled() {
   }
   let current;
   try {
-    current = takePicture(draft, width, height);
+    current = takePicture(width, height);
   } catch (error) {
-    fail(`cannot take a picture of display ${process.env.DISPLAY}: ${error.stderr ?? error.message}`);
+    fail(`cannot take a picture of display ${process.env.DISPLAY}: ${String(error.stderr ?? error.message).trim()}`);
   }
   if (previous && previous.equals(current)) {
-    renameSync(draft, out);
+    keep(current);
     slint.quitEventLoop();
     return;
   }

@@ -11,8 +11,9 @@ function firstLine(text) {
   return text.split("\n").find((line) => line.trim() !== "") ?? "";
 }
 
-// Resolves to the rows that `cardPreviews` prints for `cardsFile` (see card_rows.hpp), without
-// blocking the caller's event loop. Rejects with an Error whose message is one line saying why:
+// Resolves to { rows, warnings }: the rows that `cardPreviews` prints for `cardsFile` (see
+// card_rows.hpp) and the lines it printed on standard error about cards it could still show,
+// without blocking the caller's event loop. Rejects with an Error whose message is one line saying why:
 // card_previews' own line about the cards file without its program name, or what stopped it.
 export function readRows(cardPreviews, cardsFile) {
   return new Promise((resolve, reject) => {
@@ -23,7 +24,7 @@ export function readRows(cardPreviews, cardsFile) {
       (error, stdout, stderr) => {
         if (error === null) {
           try {
-            resolve(JSON.parse(stdout));
+            resolve({ rows: JSON.parse(stdout), warnings: stderr.split("\n").filter((line) => line.trim() !== "") });
           } catch (parseError) {
             reject(new Error(`${cardPreviews} printed no rows: ${parseError.message}`));
           }

@@ -1,16 +1,71 @@
-// Card pictures, as the pixels that Slint shows.
+// Decoding the cards' images, each file once, refusing what card_previews would refuse should a
+// file change after it was checked.
 
-import { readFileSync } from "node:fs";
+import { closeSync, constants, fstatSync, openSync, readSync } from "node:fs";
 
 import { PNG } from "pngjs";
 
-// Returns the PNG at `file` as the { width, height, data } image that Slint takes. Throws an
-// Error whose message is one line naming the file and the problem when it cannot be read.
-export function loadPng(file) {
+// The limits of crates/app/tools/card_images.hpp, applied again when the file is decoded.
+export const MAX_IMAGE_FILE_BYTES = 32 * 1024 * 1024;
+export const MAX_IMAGE_PIXELS = 4096 * 4096;
+
+const PNG_SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+
+// Returns the bytes of the regular file at `file`, at most MAX_IMAGE_FILE_BYTES of them. Throws
+// an Error saying what is wrong: a FIFO is opened without waiting for a writer and, like a
+// device or a directory, refused before anything is read.
+function readImageFile(file) {
+  const fd = openSync(file, constants.O_RDONLY | constants.O_NONBLOCK | constants.O_NOCTTY);
   try {
-    const png = PNG.sync.read(readFileSync(file));
-    return { width: png.width, height: png.height, data: new Uint8Array(png.data) };
-  } catch (error) {
-    throw new Error(`${file}: cannot be read as a PNG image (${error.message}); fix the card's "image" path`);
+    const status = fstatSync(fd);
+    if (!status.isFile()) throw new Error("is not a regular file");
+    if (status.size > MAX_IMAGE_FILE_BYTES) throw new Error("is larger than the limit for an image");
+    const bytes = Buffer.alloc(status.size);
+    let filled = 0;
+    while (filled < bytes.length) {
+      const count = readSync(fd, bytes, filled, bytes.length - filled, null);
+      if (count === 0) break;
+      filled += count;
+    }
+    return bytes.subarray(0, filled);
+  } finally {
+    closeSync(fd);
   }
+}
+
+// Returns the pixels of the PNG `bytes` as { width, height, data } with 4 bytes (RGBA) a pixel.
+// Throws when the header is not a PNG's or declares more than MAX_IMAGE_PIXELS, before decoding.
+function decodePng(bytes) {
+  if (bytes.length < 24 || !bytes.subarray(0, 8).equals(PNG_SIGNATURE) || bytes.toString("latin1", 12, 16) !== "IHDR") {
+    throw new Error("is not a PNG image (no PNG header)");
+  }
+  const width = bytes.readUInt32BE(16);
+  const height = bytes.readUInt32BE(20);
+  if (width * height > MAX_IMAGE_PIXELS) throw new Error(`declares ${width}x${height} pixels, more than the limit`);
+  let png;
+  try {
+    png = PNG.sync.read(bytes);
+  } catch (error) {
+    throw new Error(`is a damaged PNG image: ${error.message}`);
+  }
+  return { width: png.width, height: png.height, data: new Uint8Array(png.data) };
+}
+
+// Returns a loader: `load(file)` gives the pixels of the PNG at `file` (as `convert(pixels)`
+// makes them), or throws an Error saying why it cannot. Each file is read, decoded and converted
+// once, however often it is asked for; a failure is remembered as well.
+export function imageLoader(convert) {
+  const loaded = new Map();
+  return (file) => {
+    if (!loaded.has(file)) {
+      try {
+        loaded.set(file, { image: convert(decodePng(readImageFile(file))) });
+      } catch (error) {
+        loaded.set(file, { error });
+      }
+    }
+    const { image, error } = loaded.get(file);
+    if (error) throw error;
+    return image;
+  };
 }

@@ -17,17 +17,22 @@ function variantOf(layoutEnum, enumName, displayName) {
 }
 
 // Returns { refreshState, cards } for the Dashboard's refresh-state and cards properties, with
-// the enumerations of `layout` (the compiled layout module). `loadImage(path)` gives the pixels
-// of a card's image; a card without one gets no image, which the layout shows as a placeholder.
+// the enumerations of `layout` (the compiled layout module). `loadImage(path, index)` gives the
+// pixels of the image of card `index`, or undefined when it cannot be shown; a card without an
+// image shows the placeholder, and the state card_previews gave it for having no image.
 export function toSlintRows(rows, layout, loadImage) {
   return {
     refreshState: variantOf(layout.RefreshState, "RefreshState", rows.refresh_state),
-    cards: rows.cards.map((card) => ({
-      title: card.title,
-      preview: card.preview,
-      state: variantOf(layout.CardState, "CardState", card.state),
-      selection: variantOf(layout.SelectionState, "SelectionState", card.selection),
-      image: card.image === null ? undefined : loadImage(card.image),
-    })),
+    cards: rows.cards.map((card, index) => {
+      const image = card.image === null ? undefined : loadImage(card.image, index);
+      const state = image === undefined && card.image !== null ? card.state_without_image : card.state;
+      return {
+        title: card.title,
+        preview: card.preview,
+        state: variantOf(layout.CardState, "CardState", state),
+        selection: variantOf(layout.SelectionState, "SelectionState", card.selection),
+        image,
+      };
+    }),
   };
 }

@@ -7,7 +7,7 @@ import path from "node:path";
 import { test } from "node:test";
 
 import { compileLayout } from "../lib/compile.mjs";
-import { variantKey } from "../lib/rows.mjs";
+import { toSlintRows, variantKey } from "../lib/rows.mjs";
 import { CARD_PREVIEWS, LAYOUT, ROOT, lines, scratchDir } from "./helpers.mjs";
 
 const COMPILE = path.join(ROOT, "layout_tools/compile-layout.mjs");
@@ -26,6 +26,48 @@ test("the layout's enumerations have the view model's variants, in order", () =>
     assert.ok(layout[name], `the layout exports no enumeration ${name}`);
     assert.deepEqual(Object.keys(layout[name]), expected, `${name} differs from the view model`);
   }
+});
+
+test("a card whose image cannot be shown takes the state card_previews gave it without one", () => {
+  const layout = compileLayout(LAYOUT).module;
+  const card = (image, state, stateWithoutImage) => ({
+    title: "t",
+    preview: "p",
+    selection: "None",
+    image,
+    state,
+    state_without_image: stateWithoutImage,
+  });
+  const rows = {
+    refresh_state: "Idle",
+    cards: [
+      card("good.png", "Ready", "MissingImage"),
+      card("bad.png", "MissingPartialData", "MissingImage"),
+      card("bad.png", "MissingNote", "MissingNote"),
+      card(null, "MissingImage", "MissingImage"),
+    ],
+  };
+  const pixels = { width: 1, height: 1, data: new Uint8Array(4) };
+  const asked = [];
+  const loadImage = (image, index) => {
+    asked.push([image, index]);
+    return image === "good.png" ? pixels : undefined;
+  };
+  const { cards } = toSlintRows(rows, layout, loadImage);
+  assert.deepEqual(
+    cards.map((c) => [c.state, c.image === pixels]),
+    [
+      ["ready", true],
+      ["missing-image", false],
+      ["missing-note", false],
+      ["missing-image", false],
+    ],
+  );
+  assert.deepEqual(asked, [
+    ["good.png", 0],
+    ["bad.png", 1],
+    ["bad.png", 2],
+  ]);
 });
 
 test("a broken layout fails with the compiler's diagnostics", async (t) => {

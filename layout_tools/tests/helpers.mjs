@@ -26,9 +26,12 @@ export function scratchDir(t) {
 }
 
 // Runs the render command with `args` and extra `env` under a time bound of `limitSeconds`, and
-// returns { status, stdout, stderr }. `status` is TIMED_OUT when the bound was hit.
-export function runRender(args, env = {}, limitSeconds = RENDER_LIMIT_SECONDS) {
-  const result = spawnSync("timeout", [String(limitSeconds), RENDER, ...args], {
+// returns { status, stdout, stderr }. `status` is TIMED_OUT when the bound was hit. `command`
+// is what runs with `args`: the render command by default, or a command that runs it; `cwd` is
+// the working directory.
+export function runRender(args, env = {}, limitSeconds = RENDER_LIMIT_SECONDS, { command = [RENDER], cwd } = {}) {
+  const result = spawnSync("timeout", [String(limitSeconds), ...command, ...args], {
+    cwd,
     encoding: "utf8",
     env: { ...process.env, CARD_PREVIEWS, ...env },
   });

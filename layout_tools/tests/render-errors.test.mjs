@@ -1,51 +1,312 @@
-// The render command's answers to bad input and to a machine without a display server: one line
-// that names the problem and what to do, never a hang.
+// The render command against hostile input: bad cards files and images, command lines, output
+// paths that are links, FIFOs or devices, a missing folder or scratch folder, and a machine
+// without a display server. Every case runs the command bounded in time and memory, and states
+// the exit status and the first words of the one line it prints: a hang or a runaway read
+// breaks the bounds and fails the case.
 
 import assert from "node:assert/strict";
-import { chmodSync, existsSync, writeFileSync } from "node:fs";
+import { execFileSync, spawn } from "node:child_process";
+import {
+  chmodSync,
+  existsSync,
+  lstatSync,
+  mkdirSync,
+  readFileSync,
+  readdirSync,
+  statSync,
+  symlinkSync,
+  writeFileSync,
+} from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import { TIMED_OUT, lines, runRender, scratchDir } from "./helpers.mjs";
+import { readPicture } from "../lib/picture.mjs";
+import { CARD_PREVIEWS, RENDER, TIMED_OUT, lines, runRender, scratchDir } from "./helpers.mjs";
 
 const GOOD_CARDS = '{"cards": [{"title": "t", "image": null, "notes": []}]}';
 // Long enough for the render command's own wait for a display server, and then some.
 const DISPLAY_LIMIT_SECONDS = 30;
+// Far above what a render takes (under 1 GiB of address space), far below what decoding a
+// device or a 20000 x 20000 image would.
+const MEMORY_LIMIT_BYTES = 2 * 1024 ** 3;
+const SAMPLE_IMAGE = path.resolve(import.meta.dirname, "../../crates/app/ui/samples/images/harbour.png");
+
+const BOUNDED_RENDER = ["prlimit", `--as=${MEMORY_LIMIT_BYTES}`, "--", RENDER];
+
+// Runs the render command with `args` under the memory bound and a time bound.
+function runBounded(args, env = {}, limitSeconds = undefined) {
+  return runRender(args, env, limitSeconds, { command: BOUNDED_RENDER });
+}
+
+// Returns `name` as a file name: its letters and digits, joined by dashes.
+function slug(name) {
+  return name.replace(/[^\p{L}\p{N}]+/gu, "-");
+}
+
+// Asserts that `run` ended with `status` and printed one line on standard error starting with
+// `start` (a string, or a RegExp to match), or nothing when `start` is null.
+function assertOutcome(run, status, start) {
+  assert.notEqual(run.status, TIMED_OUT, "the render hung");
+  assert.equal(run.status, status, run.stderr);
+  const printed = lines(run.stderr);
+  if (start === null) {
+    assert.deepEqual(printed, []);
+    return;
+  }
+  assert.equal(printed.length, 1, `not one line:\n${run.stderr}`);
+  if (start instanceof RegExp) assert.match(printed[0], start);
+  else assert.ok(printed[0].startsWith(start), `${printed[0]}\ndoes not start with\n${start}`);
+}
 
 test("a bad cards file gets one line naming the file and the problem", async (t) => {
   const dir = scratchDir(t);
   const cases = [
     {
       name: "not JSON",
-      content: '{"cards": [',
+      make: (cards) => writeFileSync(cards, '{"cards": ['),
       line: (cards) => `card_previews: ${cards}: not valid JSON: parse error at line 1, column 12`,
     },
     {
       name: "card without notes",
-      content: '{"cards": [{"title": "t", "image": null}]}',
+      make: (cards) => writeFileSync(cards, '{"cards": [{"title": "t", "image": null}]}'),
       line: (cards) => `card_previews: ${cards}: cards[0]: no "notes" field; add it, a list of notes`,
     },
-    { name: "no such file", content: null, line: (cards) => `card_previews: ${cards}: cannot be read` },
     {
-      name: "image that is not there",
-      content: '{"cards": [{"title": "t", "image": "gone.png", "notes": []}]}',
-      line: () => `render: ${path.join(dir, "gone.png")}: cannot be read as a PNG image`,
+      name: "misspelt field",
+      make: (cards) => writeFileSync(cards, '{"cards": [{"title": "t", "image": null, "notes": [], "Selection": "None"}]}'),
+      line: (cards) => `card_previews: ${cards}: cards[0]: unknown field "Selection"`,
+    },
+    { name: "no such file", make: () => {}, line: (cards) => `card_previews: ${cards}: cannot be opened` },
+    {
+      name: "link to /dev/zero",
+      make: (cards) => symlinkSync("/dev/zero", cards),
+      line: (cards) => `card_previews: ${cards}: is a character device, not a regular file`,
     },
   ];
   for (const c of cases) {
     await t.test(c.name, () => {
-      const cards = path.join(dir, `${c.name.replaceAll(" ", "-")}.json`);
-      if (c.content !== null) writeFileSync(cards, c.content);
+      const cards = path.join(dir, `${slug(c.name)}.json`);
+      c.make(cards);
       const out = path.join(dir, "out.png");
 
-      const run = runRender([out, cards]);
-      assert.equal(run.status, 1, run.stderr);
-      const [line, ...rest] = lines(run.stderr);
-      assert.deepEqual(rest, [], `more than one line:\n${run.stderr}`);
-      assert.ok(line.startsWith(c.line(cards)), line);
+      assertOutcome(runBounded([out, cards]), 1, c.line(cards));
       assert.equal(existsSync(out), false, "a picture was written anyway");
     });
   }
+});
+
+test("a bad image is one card's problem: a warning, and the picture all the same", async (t) => {
+  const dir = scratchDir(t);
+  const sample = readFileSync(SAMPLE_IMAGE);
+  const cases = [
+    { name: "link to /dev/zero", make: (image) => symlinkSync("/dev/zero", image), problem: "is a character device" },
+    { name: "missing", make: () => {}, problem: "cannot be opened: No such file or directory" },
+    { name: "folder", make: (image) => mkdirSync(image), problem: "is a directory" },
+    {
+      name: "20000 x 20000 pixels",
+      make: (image) => {
+        const header = Buffer.from(sample.subarray(0, 33));
+        header.writeUInt32BE(20000, 16);
+        header.writeUInt32BE(20000, 20);
+        writeFileSync(image, header);
+      },
+      problem: "declares 20000x20000 pixels",
+    },
+    {
+      // The header is whole, so only decoding finds the damage.
+      name: "cut short after its header",
+      make: (image) => writeFileSync(image, sample.subarray(0, 100)),
+      from: "render",
+      problem: "cannot be shown (is a damaged PNG image",
+    },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => {
+      const folder = path.join(dir, slug(c.name));
+      mkdirSync(folder);
+      c.make(path.join(folder, "image.png"));
+      const cards = path.join(folder, "cards.json");
+      writeFileSync(
+        cards,
+        JSON.stringify({
+          cards: [
+            { title: "Bad\nimage", image: "image.png", notes: [{ body: "x" }] },
+            { title: "Good", image: SAMPLE_IMAGE, notes: [{ body: "y" }] },
+          ],
+        }),
+      );
+      const out = path.join(folder, "out.png");
+
+      const from = c.from === "render" ? "render" : "card_previews";
+      assertOutcome(runBounded([out, cards]), 0, `${from}: warning: ${cards}: cards[0] "Bad\\x0Aimage": image "image.png" ${c.problem}`);
+      assert.equal(readPicture(out).width, 960);
+    });
+  }
+});
+
+test("the command line: help, sizes, options and path arguments", async (t) => {
+  const dir = scratchDir(t);
+  const cards = path.join(dir, "cards.json");
+  writeFileSync(cards, GOOD_CARDS);
+  const usage = "usage: render-dashboard [--size WIDTHxHEIGHT] [--] OUT.png [CARDS.json]";
+  const outside = "the window must be from 480x360 to 3840x2160 pixels";
+  const notDecimal = "give it as WIDTHxHEIGHT in decimal pixels";
+  const cases = [
+    { name: "--help", args: ["--help"], status: 0, stdout: usage },
+    { name: "-h", args: ["-h", "out.png"], status: 0, stdout: usage },
+    { name: "no arguments", args: [], status: 2, line: "render-dashboard: give the picture to write" },
+    { name: "unknown option", args: ["--sizes", "960x800", "out.png"], status: 2, line: "render-dashboard: unknown option --sizes" },
+    { name: "--size without a value", args: ["--size"], status: 2, line: "render-dashboard: --size needs a value" },
+    { name: "at the minimum size", args: ["--size", "480x360", "min.png", cards], status: 0, picture: ["min.png", 480, 360] },
+    { name: "one pixel narrower", args: ["--size", "479x360", "out.png", cards], status: 1, line: `render-dashboard: --size 479x360: ${outside}` },
+    { name: "one pixel lower", args: ["--size=480x359", "out.png", cards], status: 1, line: `render-dashboard: --size 480x359: ${outside}` },
+    { name: "one pixel wider than 4K", args: ["--size", "3841x2160", "out.png", cards], status: 1, line: `render-dashboard: --size 3841x2160: ${outside}` },
+    { name: "one pixel higher than 4K", args: ["--size", "3840x2161", "out.png", cards], status: 1, line: `render-dashboard: --size 3840x2161: ${outside}` },
+    { name: "leading zero", args: ["--size", "0960x800", "out.png"], status: 1, line: `render-dashboard: --size 0960x800: ${notDecimal}` },
+    { name: "overflowing number", args: ["--size", "99999999999999999999x800", "out.png"], status: 1, line: `render-dashboard: --size 99999999999999999999x800: ${notDecimal}` },
+    { name: "negative", args: ["--size", "-960x800", "out.png"], status: 1, line: `render-dashboard: --size -960x800: ${notDecimal}` },
+    { name: "line break in the size", args: ["--size", "960x800\n", "out.png"], status: 1, line: `render-dashboard: --size $'960x800\\n': ${notDecimal}` },
+    { name: "picture named like an option", args: ["--", "-h.png", cards], status: 0, picture: ["-h.png", 960, 800] },
+    { name: "too many paths", args: ["a.png", cards, "b"], status: 2, line: "render-dashboard: give the picture to write" },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => {
+      const run = runRender(c.args, {}, undefined, { command: BOUNDED_RENDER, cwd: dir });
+      if (c.stdout) {
+        assert.equal(run.status, c.status, run.stderr);
+        assert.equal(lines(run.stdout)[0], c.stdout);
+        assert.equal(existsSync(path.join(dir, "out.png")), false, "a picture was written");
+        return;
+      }
+      assertOutcome(run, c.status, c.line ?? null);
+      if (c.picture) {
+        const [name, width, height] = c.picture;
+        const picture = readPicture(path.join(dir, name));
+        assert.deepEqual([picture.width, picture.height], [width, height]);
+      }
+    });
+  }
+});
+
+test("a path that is not UTF-8 is kept byte for byte", (t) => {
+  const dir = scratchDir(t);
+  writeFileSync(path.join(dir, "cards.json"), GOOD_CARDS);
+  // Latin-1 "café.png", which no UTF-8 string can name; the shell makes the bytes.
+  const run = runRender(["-c", `exec "$0" "$(printf 'caf\\351.png')" cards.json`, RENDER], {}, undefined, {
+    command: ["bash"],
+    cwd: dir,
+  });
+  assertOutcome(run, 0, null);
+  const names = readdirSync(dir, { encoding: "buffer" }).map((name) => name.toString("latin1"));
+  assert.ok(names.includes("caf\u00e9.png"), `the folder holds ${names.join(", ")}`);
+});
+
+test("the output path is never followed, opened or replaced when it is not a plain file", async (t) => {
+  const dir = scratchDir(t);
+  const cards = path.join(dir, "cards.json");
+  writeFileSync(cards, GOOD_CARDS);
+  const refused = (out) => `render-dashboard: ${out} is a link, folder or special file, not a picture; it is left alone`;
+  const cases = [
+    {
+      name: "link to a file",
+      make: (out) => {
+        writeFileSync(path.join(dir, "victim"), "keep me");
+        symlinkSync(path.join(dir, "victim"), out);
+      },
+      line: refused,
+      kept: () => assert.equal(readFileSync(path.join(dir, "victim"), "utf8"), "keep me"),
+    },
+    {
+      name: "FIFO",
+      make: (out) => execFileSync("mkfifo", [out]),
+      line: refused,
+      kept: (out) => assert.ok(lstatSync(out).isFIFO()),
+    },
+    { name: "folder", make: (out) => mkdirSync(out), line: refused, kept: (out) => assert.ok(statSync(out).isDirectory()) },
+    { name: "device", out: "/dev/null", make: () => {}, line: refused, kept: () => assert.ok(statSync("/dev/null").isCharacterDevice()) },
+    {
+      name: "missing folder",
+      out: path.join(dir, "nowhere", "out.png"),
+      make: () => {},
+      line: () => `render-dashboard: the folder ${path.join(dir, "nowhere")} of the picture does not exist; create it first`,
+      kept: () => assert.equal(existsSync(path.join(dir, "nowhere")), false),
+    },
+    {
+      // The draft names of earlier versions; nothing beside the picture has a guessable name.
+      name: "links planted at draft names",
+      make: (out) => {
+        writeFileSync(path.join(dir, "victim"), "keep me");
+        for (const draft of [`${out}.draft.png`, `${out}.tmp`, `${out}~`]) symlinkSync(path.join(dir, "victim"), draft);
+      },
+      line: null,
+      kept: (out) => {
+        assert.equal(readFileSync(path.join(dir, "victim"), "utf8"), "keep me");
+        assert.equal(readPicture(out).width, 960);
+      },
+    },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => {
+      const out = c.out ?? path.join(dir, `${slug(c.name)}.png`);
+      c.make(out);
+      assertOutcome(runBounded([out, cards]), c.line ? 1 : 0, c.line ? c.line(out) : null);
+      c.kept(out);
+      const leftovers = readdirSync(dir).filter((name) => name.startsWith(".render-dashboard"));
+      assert.deepEqual(leftovers, [], "drafts left behind");
+    });
+  }
+});
+
+test("a scratch folder that cannot be made gets one line", (t) => {
+  const dir = scratchDir(t);
+  const cards = path.join(dir, "cards.json");
+  writeFileSync(cards, GOOD_CARDS);
+  const run = runBounded([path.join(dir, "out.png"), cards], { TMPDIR: path.join(dir, "no-such-folder") });
+  assertOutcome(run, 1, "render-dashboard: cannot make a scratch folder (mktemp: ");
+  assert.match(run.stderr, /set TMPDIR to a folder that can be written$/m);
+});
+
+test("two renders to the same picture at once both succeed and leave one whole picture", async (t) => {
+  const dir = scratchDir(t);
+  const cards = path.join(dir, "cards.json");
+  writeFileSync(cards, GOOD_CARDS);
+  const out = path.join(dir, "out.png");
+  const render = () =>
+    new Promise((resolve) => {
+      const child = spawn("timeout", ["60", RENDER, out, cards], { env: { ...process.env, CARD_PREVIEWS } });
+      let stderr = "";
+      child.stderr.on("data", (data) => (stderr += data));
+      child.on("close", (status) => resolve({ status, stderr }));
+    });
+  const runs = await Promise.all([render(), render()]);
+  for (const run of runs) assertOutcome({ ...run, stdout: "" }, 0, null);
+  assert.equal(readPicture(out).width, 960);
+  assert.deepEqual(readdirSync(dir).sort(), ["cards.json", "out.png"]);
+});
+
+test("an interrupted render stops at once and leaves nothing running", async (t) => {
+  const dir = scratchDir(t);
+  const cards = path.join(dir, "cards.json");
+  writeFileSync(cards, GOOD_CARDS);
+  // A server that never becomes ready keeps the render waiting until it is interrupted.
+  const xvfb = path.join(dir, "slow-xvfb");
+  writeFileSync(xvfb, "#!/bin/sh\nexec sleep 600\n");
+  chmodSync(xvfb, 0o755);
+  const child = spawn(RENDER, [path.join(dir, "out.png"), cards], {
+    detached: true,
+    stdio: "ignore",
+    env: { ...process.env, CARD_PREVIEWS, XVFB: xvfb },
+  });
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  const interrupted = Date.now();
+  process.kill(child.pid, "SIGINT");
+  const status = await new Promise((resolve) => child.on("exit", (code, signal) => resolve(code ?? signal)));
+  // Generous: the point is not waiting out the server's 10 s start, let alone the sleep.
+  assert.ok(Date.now() - interrupted < 5000, `took ${Date.now() - interrupted} ms to stop`);
+  assert.equal(status, 130);
+  await new Promise((resolve) => setTimeout(resolve, 200));
+  // The render's children share its process group; none may be left in it.
+  assert.throws(() => process.kill(-child.pid, 0), { code: "ESRCH" }, "a child of the render is still running");
 });
 
 test("without a display server the render says how to get one, without hanging", async (t) => {
@@ -80,13 +341,9 @@ test("without a display server the render says how to get one, without hanging",
     await t.test(c.name, () => {
       const out = path.join(dir, "out.png");
       // An unusable DISPLAY changes nothing: the command never draws on the caller's display.
-      const run = runRender([out, cards], { XVFB: c.xvfb, DISPLAY: ":9999" }, DISPLAY_LIMIT_SECONDS);
-      assert.notEqual(run.status, TIMED_OUT, `still running after ${DISPLAY_LIMIT_SECONDS}s`);
-      assert.equal(run.status, 1, run.stderr);
-      const [line, ...rest] = lines(run.stderr);
-      assert.deepEqual(rest, [], `more than one line:\n${run.stderr}`);
-      assert.match(line, /^render-dashboard: /);
-      assert.match(line, c.message);
+      const run = runBounded([out, cards], { XVFB: c.xvfb, DISPLAY: ":9999" }, DISPLAY_LIMIT_SECONDS);
+      assertOutcome(run, 1, /^render-dashboard: /);
+      assert.match(lines(run.stderr)[0], c.message);
       assert.equal(existsSync(out), false, "a picture was written anyway");
     });
   }

@@ -1,39 +1,74 @@
-// card_previews CARDS.json
+// card_previews [--] CARDS.json
 // card_previews --variants
 //
 // Prints the rows the dashboard layout shows for the cards of CARDS.json (see card_rows.hpp):
-// each card's preview and state as the view model gives them. Exits 1 with one line on standard
-// error naming the file and the problem when the file cannot be read or is not a cards file, and
-// 2 on a wrong command line. With --variants, prints the variants of the view model's state
-// enumerations instead (see variants_json()).
+// each card's preview and state as the view model gives them. A card whose image cannot be shown
+// (see card_images.hpp) is shown without one, with one warning line on standard error naming the
+// cards file, the card, the image and the problem. Exits 1 with one line on standard error naming
+// the file and the problem when the file cannot be read, is not a cards file or the rows cannot
+// be written, and 2 on a wrong command line. With --variants, prints the variants of the view
+// model's state enumerations instead (see variants_json()). Every file name and text from the
+// file is shown escaped, on one line.
 
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <exception>
-#include <fstream>
+#include <filesystem>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "bounded_file.hpp"
+#include "card_images.hpp"
 #include "card_rows.hpp"
 
 namespace {
 
 constexpr std::string_view PROGRAM = "card_previews";
+constexpr std::string_view USAGE = "usage: card_previews [--] CARDS.json | --variants";
+// The largest cards file read. A cards file of ten thousand cards with long notes is a few
+// megabytes.
+constexpr std::size_t MAX_CARDS_FILE_BYTES = std::size_t{64} << 20;
+// How much of a card's title a warning shows.
+constexpr std::size_t SHOWN_TITLE_CHARS = 60;
 
-// The whole content of `path`; throws CardsFileError when it cannot be read.
-[[nodiscard]] std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    throw app::CardsFileError("cannot be read; check that the file exists and is readable");
+// The whole content of the cards file at `path`; throws CardsFileError when it cannot be read.
+[[nodiscard]] std::string read_cards_file(const std::string& path) {
+  app::BoundedRead read = app::read_regular_file(path, MAX_CARDS_FILE_BYTES);
+  if (!read.error.empty()) {
+    throw app::CardsFileError(read.error);
   }
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
+  return std::move(read.bytes);
+}
+
+// Drops the image of each card of `file` (read from `path`) that cannot be shown, saying why on
+// one line, and names each image file the same way wherever cards share it.
+void check_images(app::CardsFile& file, const std::string& path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  app::CardImages images;
+  for (std::size_t i = 0; i < file.cards.size(); ++i) {
+    app::CardInput& card = file.cards[i];
+    if (!card.image) {
+      continue;
+    }
+    const app::ImageVerdict verdict = images.check(folder / *card.image, *card.image);
+    if (verdict.problem.empty()) {
+      card.image = verdict.image;
+      continue;
+    }
+    std::cerr << PROGRAM << ": warning: " << app::printable(path) << ": cards[" << i << "] \""
+              << app::printable(card.title, SHOWN_TITLE_CHARS) << "\": image \""
+              << app::printable(*card.image) << "\" " << app::printable(verdict.problem)
+              << "; the card shows no image\n";
+    card.image.reset();
+  }
 }
 
 [[nodiscard]] std::string rows_for(const std::string& path) {
-  const app::CardsFile file = app::parse_cards_file(read_file(path));
+  app::CardsFile file = app::parse_cards_file(read_cards_file(path));
+  check_images(file, path);
   std::vector<app::CardRow> rows;
   rows.reserve(file.cards.size());
   for (const app::CardInput& card : file.cards) {
@@ -42,23 +77,52 @@ constexpr std::string_view PROGRAM = "card_previews";
   return app::rows_json(file.refresh_state, rows);
 }
 
+// Writes `text` and a line break to standard output; returns false when it could not be written
+// whole (a full disk, a closed pipe), with errno saying why.
+[[nodiscard]] bool print(const std::string& text) {
+  errno = 0;
+  std::cout << text << '\n' << std::flush;
+  return static_cast<bool>(std::cout);
+}
+
+[[nodiscard]] int write_failed(int error) {
+  std::cerr << PROGRAM << ": cannot write the rows: "
+            << (error != 0 ? std::strerror(error) : "the output refused them") << '\n';
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: " << PROGRAM << " CARDS.json | --variants\n";
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const bool end_of_options = !args.empty() && args.front() == "--";
+  if (end_of_options) {
+    args.erase(args.begin());
+  }
+  if (args.size() != 1) {
+    std::cerr << USAGE << '\n';
     return 2;
   }
-  const std::string path = argv[1];
-  if (path == "--variants") {
-    std::cout << app::variants_json() << '\n';
+  const std::string& path = args.front();
+  if (!end_of_options && (path == "--help" || path == "-h")) {
+    std::cout << USAGE << '\n';
     return 0;
   }
+  if (!end_of_options && path == "--variants") {
+    return print(app::variants_json()) ? 0 : write_failed(errno);
+  }
+  if (!end_of_options && path.size() > 1 && path.front() == '-') {
+    std::cerr << PROGRAM << ": unknown option " << app::printable(path)
+              << "; to read a file of that name, put -- before it\n";
+    return 2;
+  }
+  std::string rows;
   try {
-    std::cout << rows_for(path) << '\n';
+    rows = rows_for(path);
   } catch (const std::exception& error) {
-    std::cerr << PROGRAM << ": " << path << ": " << error.what() << '\n';
+    std::cerr << PROGRAM << ": " << app::printable(path) << ": " << app::printable(error.what())
+              << '\n';
     return 1;
   }
-  return 0;
+  return print(rows) ? 0 : write_failed(errno);
 }

@@ -1,8 +1,11 @@
 #include "card_rows.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <utility>
 
 namespace app {
@@ -51,6 +54,23 @@ constexpr std::array SELECTION_STATES{SelectionState::Hovered, SelectionState::S
   return *value;
 }
 
+// Refuses a member of `object` (at `path`, an object of the kind `what`) that is none of
+// `fields`: a misspelt optional field would otherwise be silently left at its default.
+void require_known_fields(const Json& object, const std::string& path, std::string_view what,
+                          std::initializer_list<std::string_view> fields) {
+  for (const auto& [name, value] : object.items()) {
+    if (std::find(fields.begin(), fields.end(), name) != fields.end()) {
+      continue;
+    }
+    std::string known;
+    for (const std::string_view field : fields) {
+      known += (known.empty() ? "" : ", ") + std::string(field);
+    }
+    throw CardsFileError(path + ": unknown field " + in_quotes(name) + "; the fields of " +
+                         std::string(what) + " are " + known);
+  }
+}
+
 [[noreturn]] void throw_wrong_type(const std::string& path, std::string_view expected,
                                    const Json& value) {
   throw CardsFileError(path + ": must be " + std::string(expected) + ", not " + type_phrase(value));
@@ -83,6 +103,7 @@ template <typename State, std::size_t N>
   if (!value.is_object()) {
     throw_wrong_type(path, R"(an object like {"body": "..."})", value);
   }
+  require_known_fields(value, path, "a note", {"aux_text", "body"});
   NoteEntry note;
   note.body = string_at(required_member(value, path, "body", "the note's text"), path + ".body");
   if (const Json* aux_text = member(value, "aux_text")) {
@@ -116,6 +137,8 @@ template <typename State, std::size_t N>
   if (!value.is_object()) {
     throw_wrong_type(path, "an object", value);
   }
+  require_known_fields(value, path, "a card",
+                       {"title", "image", "notes", "partial_data", "selection"});
   CardInput card;
   card.title =
       string_at(required_member(value, path, "title", "the card's title"), path + ".title");
@@ -153,12 +176,79 @@ template <typename State, std::size_t N>
   return std::string(tag_end == message.npos ? message : message.substr(tag_end + 2));
 }
 
+// Follows the parser through the document to refuse a key that appears twice in one object,
+// which the parser would otherwise resolve silently by keeping the last value.
+class DuplicateKeyGuard {
+ public:
+  // Called by the parser for every event; returns true to keep every value.
+  bool operator()(int /*depth*/, Json::parse_event_t event, const Json& parsed) {
+    switch (event) {
+      case Json::parse_event_t::object_start:
+      case Json::parse_event_t::array_start:
+        enter_value();
+        open_.emplace_back().is_object = event == Json::parse_event_t::object_start;
+        break;
+      case Json::parse_event_t::object_end:
+      case Json::parse_event_t::array_end:
+        open_.pop_back();
+        break;
+      case Json::parse_event_t::key:
+        add_key(parsed.get<std::string>());
+        break;
+      case Json::parse_event_t::value:
+        enter_value();
+        break;
+    }
+    return true;
+  }
+
+ private:
+  struct Level {
+    bool is_object = false;
+    std::size_t next_index = 0;
+    std::string key;
+    std::set<std::string> keys;
+  };
+
+  // A value (or an object or array) starts inside the innermost open array: count it.
+  void enter_value() {
+    if (!open_.empty() && !open_.back().is_object) {
+      ++open_.back().next_index;
+    }
+  }
+
+  void add_key(std::string key) {
+    Level& object = open_.back();
+    if (!object.keys.insert(key).second) {
+      throw CardsFileError(path_of_innermost() + ": the field " + in_quotes(key) +
+                           " appears twice; keep one");
+    }
+    object.key = std::move(key);
+  }
+
+  // The path of the innermost open object, as the other errors spell it: cards[2].notes[0].
+  [[nodiscard]] std::string path_of_innermost() const {
+    std::string path;
+    for (std::size_t i = 0; i + 1 < open_.size(); ++i) {
+      const Level& level = open_[i];
+      if (level.is_object) {
+        path += (path.empty() ? "" : ".") + level.key;
+      } else {
+        path += "[" + std::to_string(level.next_index - 1) + "]";
+      }
+    }
+    return path.empty() ? "the top level" : path;
+  }
+
+  std::vector<Level> open_;
+};
+
 }  // namespace
 
 CardsFile parse_cards_file(std::string_view json_text) {
   Json document;
   try {
-    document = Json::parse(json_text);
+    document = Json::parse(json_text, DuplicateKeyGuard{});
   } catch (const Json::parse_error& error) {
     throw CardsFileError("not valid JSON: " + without_exception_tag(error.what()));
   } catch (const Json::out_of_range& error) {
@@ -169,6 +259,7 @@ CardsFile parse_cards_file(std::string_view json_text) {
     throw CardsFileError(R"(the top level must be an object with a "cards" list, not )" +
                          type_phrase(document));
   }
+  require_known_fields(document, "the top level", "a cards file", {"refresh_state", "cards"});
   CardsFile file;
   if (const Json* refresh = member(document, "refresh_state")) {
     file.refresh_state = variant_at(*refresh, "refresh_state", REFRESH_STATES, "a refresh state");
@@ -199,12 +290,14 @@ CardState card_state(const NotePreview& preview, bool has_image, bool partial_da
 CardRow card_row(const CardInput& card) {
   NotePreview preview = note_preview(card.notes);
   const CardState state = card_state(preview, card.image.has_value(), card.partial_data);
+  const CardState state_without_image = card_state(preview, false, card.partial_data);
   return CardRow{
       .title = card.title,
       .image = card.image,
       .selection = card.selection,
       .preview = std::move(preview.preview),
       .state = state,
+      .state_without_image = state_without_image,
       .notes = card.notes,
   };
 }
@@ -222,6 +315,7 @@ std::string rows_json(RefreshState refresh_state, const std::vector<CardRow>& ro
         {"selection", display_name(row.selection)},
         {"preview", row.preview},
         {"state", display_name(row.state)},
+        {"state_without_image", display_name(row.state_without_image)},
         {"notes", notes},
     });
   }

@@ -58,13 +58,16 @@ struct CardRow {
   SelectionState selection = DEFAULT_SELECTION_STATE;
   std::string preview;
   CardState state = CardState::Ready;
+  // The state the card shows when its image turns out to be unusable once it is decoded.
+  CardState state_without_image = CardState::MissingImage;
   std::vector<NoteEntry> notes;
 };
 
 // parse_cards_file()
 //
 // Returns the cards described by `json_text`. Throws CardsFileError when the text is not valid
-// JSON, or when a field is missing, has the wrong type or names no variant of its state.
+// JSON or has bytes after it, or when a field is missing, unknown, given twice in one object, has
+// the wrong type or names no variant of its state.
 [[nodiscard]] CardsFile parse_cards_file(std::string_view json_text);
 
 // card_state()
@@ -77,15 +80,18 @@ struct CardRow {
 // card_row()
 //
 // Returns the row shown for `card`: its title, image, selection and notes unchanged, its notes'
-// preview from note_preview(), and its state from card_state().
+// preview from note_preview(), and its state from card_state(), both with its image and without
+// one.
 [[nodiscard]] CardRow card_row(const CardInput& card);
 
 // rows_json()
 //
 // Returns the rows as JSON text, with the same top-level shape as a cards file:
-// {"refresh_state": "...", "cards": [{"title", "image", "selection", "preview", "state",
-// "notes": [{"aux_text", "body"}]}]}, every state spelled by display_name() and every note as
-// the cards file gave it. Non-ASCII text is written as UTF-8, not escaped.
+// {"refresh_state": "...",
+//  "cards": [{"title", "image", "selection", "preview", "state", "state_without_image",
+//             "notes": [{"aux_text", "body"}]}]},
+// every state spelled by display_name() and every note as the cards file gave it. Non-ASCII text
+// is written as UTF-8, not escaped.
 [[nodiscard]] std::string rows_json(RefreshState refresh_state, const std::vector<CardRow>& rows);
 
 // variants_json()

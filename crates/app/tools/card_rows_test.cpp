@@ -40,6 +40,13 @@ TEST(ParseCardsFile, ReadsEveryFieldAndDefaultsTheOptionalOnes) {
   EXPECT_TRUE(bare.notes.empty());
 }
 
+TEST(ParseCardsFile, TheSameKeyInDifferentObjectsIsNoDuplicate) {
+  const CardsFile file = parse_cards_file(R"({"cards": [
+      {"title": "a", "image": null, "notes": [{"body": "x"}, {"body": "y"}]},
+      {"title": "b", "image": null, "notes": []}]})");
+  EXPECT_EQ(file.cards.size(), 2u);
+}
+
 TEST(ParseCardsFile, RefreshStateDefaultsToIdle) {
   EXPECT_EQ(parse_cards_file(R"({"cards": []})").refresh_state, RefreshState::Idle);
 }
@@ -114,6 +121,28 @@ INSTANTIATE_TEST_SUITE_P(
             R"(refresh_state: "Busy" is not a refresh state; use one of Idle, Refreshing, Error)"},
         BadFile{"NumberBeyondDouble", R"({"cards": [], "count": 1e400})",
                 "a number is too large to read: number overflow parsing '1e400'"},
+        BadFile{"BytesAfterTheDocument", R"({"cards": []} {})",
+                "not valid JSON: parse error at line 1, column 15: syntax error while parsing "
+                "value - unexpected '{'; expected end of input"},
+        BadFile{"UnknownTopLevelField", R"({"cards": [], "refresh": "Idle"})",
+                R"(the top level: unknown field "refresh"; the fields of a cards file are )"
+                "refresh_state, cards"},
+        BadFile{"MisspeltCardField",
+                R"({"cards": [{"title": "t", "image": null, "notes": [], "Selection": "None"}]})",
+                R"(cards[0]: unknown field "Selection"; the fields of a card are title, image, )"
+                "notes, partial_data, selection"},
+        BadFile{"UnknownNoteField",
+                R"({"cards": [{"title": "t", "image": null, "notes": [{"body": "", "text": ""}]}]})",
+                R"(cards[0].notes[0]: unknown field "text"; the fields of a note are aux_text, body)"},
+        BadFile{"DuplicateTopLevelKey", R"({"cards": [], "cards": []})",
+                R"(the top level: the field "cards" appears twice; keep one)"},
+        BadFile{"DuplicateCardKeyInTheSecondCard",
+                R"({"cards": [{"title": "t", "image": null, "notes": []},)"
+                R"( {"title": "t", "image": null, "notes": [], "title": "u"}]})",
+                R"(cards[1]: the field "title" appears twice; keep one)"},
+        BadFile{"DuplicateNoteKey",
+                R"({"cards": [{"title": "t", "image": null, "notes": [{}, {"body": "", "body": ""}]}]})",
+                R"(cards[0].notes[1]: the field "body" appears twice; keep one)"},
         BadFile{"LineBreakInAName", R"({"refresh_state": "Idle\nError", "cards": []})",
                 R"(refresh_state: "Idle\nError" is not a refresh state; use one of Idle, )"
                 "Refreshing, Error"}),
@@ -186,12 +215,14 @@ TEST(RowsJson, SpellsStatesByNameAndKeepsUtf8) {
        .selection = SelectionState::Selected,
        .preview = "メモ",
        .state = CardState::MissingImage,
+       .state_without_image = CardState::MissingImage,
        .notes = {}},
       {.title = "b",
        .image = "b.png",
        .selection = SelectionState::None,
        .preview = "p",
        .state = CardState::MissingPartialData,
+       .state_without_image = CardState::MissingImage,
        .notes = {{.aux_text = "pinned", .body = "first\n  line"}, {.aux_text = "", .body = ""}}},
   };
   const std::string text = rows_json(RefreshState::Refreshing, rows);
@@ -202,9 +233,9 @@ TEST(RowsJson, SpellsStatesByNameAndKeepsUtf8) {
     "refresh_state": "Refreshing",
     "cards": [
       {"title": "港", "image": null, "selection": "Selected", "preview": "メモ",
-       "state": "MissingImage", "notes": []},
+       "state": "MissingImage", "state_without_image": "MissingImage", "notes": []},
       {"title": "b", "image": "b.png", "selection": "None", "preview": "p",
-       "state": "MissingPartialData",
+       "state": "MissingPartialData", "state_without_image": "MissingImage",
        "notes": [{"aux_text": "pinned", "body": "first\n  line"}, {"aux_text": "", "body": ""}]}
     ]})"_json;
   EXPECT_EQ(parsed, expected);

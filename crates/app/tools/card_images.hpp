@@ -1,0 +1,49 @@
+// Which card images may be decoded: looked at from their file type, size and PNG header, before
+// anything decodes them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace app {
+
+// The largest image file a card may show. A card's picture is a few hundred pixels wide.
+inline constexpr std::size_t MAX_IMAGE_FILE_BYTES = std::size_t{32} << 20;
+// The most pixels one image may declare: 4096 x 4096, 64 MiB once decoded.
+inline constexpr std::uint64_t MAX_IMAGE_PIXELS = std::uint64_t{4096} * 4096;
+// The most pixels all the distinct images of one cards file may declare together, 256 MiB once
+// decoded.
+inline constexpr std::uint64_t MAX_TOTAL_IMAGE_PIXELS = 4 * MAX_IMAGE_PIXELS;
+
+// The verdict on one card's image: the path to decode it from, or what is wrong with it.
+struct ImageVerdict {
+  // The path under which the file was first seen: two cards showing one file, through whatever
+  // paths, name it the same way, so that it is decoded once.
+  std::optional<std::string> image;
+  std::string problem;  // Empty exactly when `image` holds a path.
+};
+
+// Judges the images of one cards file, remembering the files it has seen.
+class CardImages {
+ public:
+  // check()
+  //
+  // Returns the verdict on the image that a card names as `written`, found at `path`. The image
+  // must be a regular file of at most MAX_IMAGE_FILE_BYTES whose PNG header declares a size of
+  // at most MAX_IMAGE_PIXELS, and the distinct files seen so far must declare at most
+  // MAX_TOTAL_IMAGE_PIXELS together. A FIFO, device or directory is refused without being read.
+  // The problem reads after the path in a message: "is a FIFO, not a regular file".
+  [[nodiscard]] ImageVerdict check(const std::string& path, const std::string& written);
+
+ private:
+  std::map<std::pair<dev_t, ino_t>, std::string> seen_;
+  std::uint64_t total_pixels_ = 0;
+};
+
+}  // namespace app

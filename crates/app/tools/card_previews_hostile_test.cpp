@@ -1,0 +1,357 @@
+// card_previews against hostile cards files, images and command lines: devices, FIFOs, folders,
+// files at and past the size limits, images declaring too many pixels, duplicate and unknown
+// fields, an output that cannot be written, control bytes in names. Every case runs the program
+// as a process with a time limit and a memory limit, and states the exit status and the first
+// words of the message: a hang, or a read that does not stop where it should, breaks the limits
+// and fails the case.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "card_images.hpp"
+#include "process_runner.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ProcessOptions;
+using test_support::ProcessResult;
+using test_support::run_process;
+using namespace std::chrono_literals;
+
+// Far above what the program needs for a 64 MiB cards file, and far below what reading a device
+// or decoding a 20000 x 20000 image would take.
+constexpr std::size_t ADDRESS_SPACE_LIMIT = std::size_t{512} << 20;
+// Sanitizer builds reserve terabytes of address space up front, so there the sanitizer runtime
+// enforces the bound instead.
+constexpr std::string_view SANITIZER_LIMITS = "max_allocation_size_mb=256:hard_rss_limit_mb=1024";
+constexpr std::uintmax_t MIB = std::uintmax_t{1} << 20;
+
+std::string with_limits(const char* variable) {
+  const char* inherited = std::getenv(variable);
+  std::string options = std::string{variable} + "=";
+  if (inherited != nullptr && *inherited != '\0') {
+    options += std::string{inherited} + ":";
+  }
+  return options + std::string{SANITIZER_LIMITS};
+}
+
+ProcessOptions bounded(const fs::path& working_directory) {
+  ProcessOptions options{.working_directory = working_directory, .time_limit = 10s};
+  if (CARD_PREVIEWS_SANITIZED) {
+    options.environment = {with_limits("ASAN_OPTIONS")};
+  } else {
+    options.address_space_limit = ADDRESS_SPACE_LIMIT;
+  }
+  return options;
+}
+
+void write_file(const fs::path& path, const std::string& content) {
+  std::ofstream{path, std::ios::binary} << content;
+}
+
+// The first bytes of a PNG file of `width` x `height` pixels: all that card_previews reads.
+std::string png_header(std::uint32_t width, std::uint32_t height) {
+  std::string bytes{"\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16};
+  for (const std::uint32_t value : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      bytes += static_cast<char>((value >> static_cast<unsigned>(shift)) & 0xFFU);
+    }
+  }
+  return bytes + std::string("\x08\x06\0\0\0", 5);
+}
+
+std::string one_card(const std::string& image) {
+  return R"({"cards": [{"title": "Harbour", "image": )" + image + R"(, "notes": [{"body": "x"}]}]})";
+}
+
+// A folder of its own for each case, removed when the case ends.
+class ScratchFolder : public testing::Test {
+ protected:
+  ScratchFolder() {
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string{test->test_suite_name()} + "." + test->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    root_ = fs::temp_directory_path() / ("card_previews_" + std::to_string(getpid()) + "_" + name);
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ~ScratchFolder() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  [[nodiscard]] const fs::path& root() const { return root_; }
+
+ private:
+  fs::path root_;
+};
+
+void expect_outcome(const ProcessResult& result, int exit_code, const std::string& message) {
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, exit_code) << result.err;
+  if (message.empty()) {
+    EXPECT_EQ(result.err, "");
+    return;
+  }
+  EXPECT_EQ(result.err.rfind(message, 0), 0U) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+}
+
+// --- Cards files --------------------------------------------------------------------------------
+
+struct CardsFileCase {
+  std::string name;
+  // Makes the cards file "cards.json" in the folder it is given.
+  std::function<void(const fs::path& folder)> make;
+  int exit_code;
+  std::string message;  // The first words of the one line on standard error; empty for none.
+};
+
+std::ostream& operator<<(std::ostream& out, const CardsFileCase& c) { return out << c.name; }
+
+class HostileCardsFile : public ScratchFolder, public testing::WithParamInterface<CardsFileCase> {};
+
+TEST_P(HostileCardsFile, EndsAtOnceWithItsOutcome) {
+  const CardsFileCase& c = GetParam();
+  c.make(root());
+  expect_outcome(run_process({CARD_PREVIEWS, "cards.json"}, bounded(root())), c.exit_code,
+                 c.message);
+}
+
+CardsFileCase content(std::string name, std::string bytes, int exit_code, std::string message) {
+  return {std::move(name),
+          [bytes = std::move(bytes)](const fs::path& folder) {
+            write_file(folder / "cards.json", bytes);
+          },
+          exit_code, std::move(message)};
+}
+
+// A valid cards file padded with spaces to `size` bytes (sparse files would be NUL bytes).
+CardsFileCase padded_to(std::string name, std::uintmax_t size, int exit_code,
+                        std::string message) {
+  return {std::move(name),
+          [size](const fs::path& folder) {
+            const std::string text = R"({"cards": []})";
+            std::ofstream out{folder / "cards.json", std::ios::binary};
+            out << text << std::string(size - text.size(), ' ');
+          },
+          exit_code, std::move(message)};
+}
+
+const std::string CARDS = "card_previews: cards.json: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostileCardsFile,
+    testing::Values(
+        CardsFileCase{"LinkToDevZero",
+                      [](const fs::path& folder) {
+                        fs::create_symlink("/dev/zero", folder / "cards.json");
+                      },
+                      1, CARDS + "is a character device, not a regular file"},
+        CardsFileCase{"FifoWithoutWriter",
+                      [](const fs::path& folder) {
+                        ASSERT_EQ(mkfifo((folder / "cards.json").c_str(), 0600), 0);
+                      },
+                      1, CARDS + "is a FIFO, not a regular file"},
+        CardsFileCase{"Folder",
+                      [](const fs::path& folder) { fs::create_directory(folder / "cards.json"); },
+                      1, CARDS + "is a directory, not a regular file"},
+        CardsFileCase{"Missing", [](const fs::path&) {}, 1,
+                      CARDS + "cannot be opened: No such file or directory"},
+        padded_to("AtTheSizeLimit", 64 * MIB, 0, ""),
+        padded_to("OneByteOverTheSizeLimit", 64 * MIB + 1, 1, CARDS + "is larger than 64 MiB"),
+        CardsFileCase{"TwoHundredMegabytesSparse",
+                      [](const fs::path& folder) {
+                        write_file(folder / "cards.json", R"({"cards": []})");
+                        fs::resize_file(folder / "cards.json", 200 * MIB);
+                      },
+                      1, CARDS + "is larger than 64 MiB"},
+        content("MisspeltField", R"({"cards": [], "Refresh_state": "Idle"})", 1,
+                CARDS + R"(the top level: unknown field "Refresh_state")"),
+        content("DuplicateKey", R"({"cards": [], "cards": [{}]})", 1,
+                CARDS + R"(the top level: the field "cards" appears twice)"),
+        content("BytesAfterTheDocument", R"({"cards": []}])", 1, CARDS + "not valid JSON"),
+        // The parser quotes what it read; the control bytes never reach the terminal.
+        content("ControlBytesInTheError", "{\"cards\": [\x1b[2J\x07", 1,
+                CARDS + "not valid JSON: parse error at line 1, column 12: syntax error while "
+                        "parsing value - invalid literal; last read: '\"cards\": [<U+001B>'"),
+        content("NotUtf8", "{\"cards\": [{\"title\": \"caf\xE9\"}]}", 1,
+                CARDS + "not valid JSON: parse error at line 1, column 27: syntax error while "
+                        "parsing value - invalid string: ill-formed UTF-8 byte; last read: "
+                        "'\"caf\\xE9\"'")),
+    [](const auto& info) { return info.param.name; });
+
+// --- Images -------------------------------------------------------------------------------------
+
+struct ImageCase {
+  std::string name;
+  // Makes the image "image.png" in the folder it is given.
+  std::function<void(const fs::path& folder)> make;
+  std::string warning;  // The first words of the one warning line; empty for none.
+};
+
+std::ostream& operator<<(std::ostream& out, const ImageCase& c) { return out << c.name; }
+
+class HostileImage : public ScratchFolder, public testing::WithParamInterface<ImageCase> {};
+
+// A card whose image is bad is shown without one, as MissingImage, and the render goes on.
+TEST_P(HostileImage, IsOneCardsProblem) {
+  const ImageCase& c = GetParam();
+  c.make(root());
+  write_file(root() / "cards.json", one_card(R"("image.png")"));
+  const ProcessResult result = run_process({CARD_PREVIEWS, "cards.json"}, bounded(root()));
+  expect_outcome(result, 0, c.warning);
+  const bool refused = !c.warning.empty();
+  EXPECT_NE(result.out.find(refused ? R"("image": null)" : R"("image": "image.png")"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find(refused ? R"("state": "MissingImage")" : R"("state": "Ready")"),
+            std::string::npos)
+      << result.out;
+}
+
+ImageCase header_of(std::string name, std::uint32_t width, std::uint32_t height,
+                    std::string warning) {
+  return {std::move(name),
+          [=](const fs::path& folder) { write_file(folder / "image.png", png_header(width, height)); },
+          std::move(warning)};
+}
+
+ImageCase sized(std::string name, std::uintmax_t size, std::string warning) {
+  return {std::move(name),
+          [=](const fs::path& folder) {
+            write_file(folder / "image.png", png_header(10, 10));
+            fs::resize_file(folder / "image.png", size);
+          },
+          std::move(warning)};
+}
+
+const std::string IMAGE =
+    R"(card_previews: warning: cards.json: cards[0] "Harbour": image "image.png" )";
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, HostileImage,
+    testing::Values(
+        ImageCase{"LinkToDevZero",
+                  [](const fs::path& folder) {
+                    fs::create_symlink("/dev/zero", folder / "image.png");
+                  },
+                  IMAGE + "is a character device, not a regular file; the card shows no image"},
+        ImageCase{"FifoWithoutWriter",
+                  [](const fs::path& folder) {
+                    ASSERT_EQ(mkfifo((folder / "image.png").c_str(), 0600), 0);
+                  },
+                  IMAGE + "is a FIFO, not a regular file"},
+        ImageCase{"Folder",
+                  [](const fs::path& folder) { fs::create_directory(folder / "image.png"); },
+                  IMAGE + "is a directory, not a regular file"},
+        ImageCase{"Missing", [](const fs::path&) {},
+                  IMAGE + "cannot be opened: No such file or directory"},
+        ImageCase{"NotPng",
+                  [](const fs::path& folder) { write_file(folder / "image.png", "GIF89a"); },
+                  IMAGE + "is not a PNG image"},
+        header_of("TruncatedHeader", 10, 10, ""),
+        header_of("AtThePixelLimit", 4096, 4096, ""),
+        header_of("OnePixelRowOverThePixelLimit", 4096, 4097,
+                  IMAGE + "declares 4096x4097 pixels, more than the limit of 16 million pixels"),
+        header_of("TwentyThousandSquared", 20000, 20000, IMAGE + "declares 20000x20000 pixels"),
+        header_of("NoPixels", 0, 10, IMAGE + "is a PNG image of no pixels"),
+        sized("AtTheSizeLimit", app::MAX_IMAGE_FILE_BYTES, ""),
+        sized("OneByteOverTheSizeLimit", app::MAX_IMAGE_FILE_BYTES + 1,
+              IMAGE + "is larger than 32 MiB")),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ScratchFolder, ImagesSharedByManyCardsAreNamedOnceAndCountedOnce) {
+  write_file(root() / "big.png", png_header(4096, 4096));
+  fs::create_symlink("big.png", root() / "alias.png");
+  std::string cards = R"({"cards": [)";
+  for (int i = 0; i < 300; ++i) {
+    cards += std::string(i == 0 ? "" : ",") + R"({"title": "t", "notes": [], "image": )" +
+             (i % 2 == 0 ? R"("big.png")" : R"("alias.png")") + "}";
+  }
+  write_file(root() / "cards.json", cards + "]}");
+  const ProcessResult result = run_process({CARD_PREVIEWS, "cards.json"}, bounded(root()));
+  expect_outcome(result, 0, "");
+  EXPECT_EQ(result.out.find("alias.png"), std::string::npos);
+}
+
+TEST_F(ScratchFolder, DistinctImagesPastTheTotalPixelLimitAreRefusedOneByOne) {
+  std::string cards = R"({"cards": [)";
+  for (int i = 0; i < 5; ++i) {
+    const std::string name = "image" + std::to_string(i) + ".png";
+    write_file(root() / name, png_header(4096, 4096));
+    cards += std::string(i == 0 ? "" : ",") + R"({"title": "t", "notes": [], "image": ")" + name +
+             "\"}";
+  }
+  write_file(root() / "cards.json", cards + "]}");
+  const ProcessResult result = run_process({CARD_PREVIEWS, "cards.json"}, bounded(root()));
+  expect_outcome(result, 0,
+                 R"(card_previews: warning: cards.json: cards[4] "t": image "image4.png" would )"
+                 "take the cards' images past the limit of 67 million pixels together");
+}
+
+// --- Command lines and output -------------------------------------------------------------------
+
+struct CommandLineCase {
+  std::string name;
+  std::vector<std::string> args;
+  int exit_code;
+  std::string message;
+};
+
+std::ostream& operator<<(std::ostream& out, const CommandLineCase& c) { return out << c.name; }
+
+class HostileCommandLine : public ScratchFolder,
+                           public testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(HostileCommandLine, EndsWithItsOutcome) {
+  const CommandLineCase& c = GetParam();
+  write_file(root() / "-cards.json", R"({"cards": []})");
+  std::vector<std::string> argv{CARD_PREVIEWS};
+  argv.insert(argv.end(), c.args.begin(), c.args.end());
+  expect_outcome(run_process(argv, bounded(root())), c.exit_code, c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, HostileCommandLine,
+    testing::Values(
+        CommandLineCase{"NoArgument", {}, 2, "usage: card_previews"},
+        CommandLineCase{"TwoFiles", {"a.json", "b.json"}, 2, "usage: card_previews"},
+        CommandLineCase{"FileThatLooksLikeAnOption",
+                        {"-cards.json"},
+                        2,
+                        "card_previews: unknown option -cards.json; to read a file of that name, "
+                        "put -- before it"},
+        CommandLineCase{"FileAfterTheEndOfOptions", {"--", "-cards.json"}, 0, ""},
+        CommandLineCase{"VariantsAfterTheEndOfOptions",
+                        {"--", "--variants"},
+                        1,
+                        "card_previews: --variants: cannot be opened"},
+        CommandLineCase{"ControlBytesAndLatin1InTheName",
+                        {"a\nb\x1b[31m\xE9.json"},
+                        1,
+                        "card_previews: a\\x0Ab\\x1B[31m\\xE9.json: cannot be opened"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ScratchFolder, AFullOutputIsAFailure) {
+  write_file(root() / "cards.json", R"({"cards": []})");
+  const ProcessResult result = run_process(
+      {"/bin/sh", "-c", std::string{"exec \"$0\" cards.json >/dev/full"}, CARD_PREVIEWS},
+      bounded(root()));
+  expect_outcome(result, 1, "card_previews: cannot write the rows: No space left on device");
+}
+
+}  // namespace
