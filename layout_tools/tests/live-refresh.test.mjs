@@ -129,6 +129,26 @@ test("refresh shows the edited file, Error for a broken one with the old cards k
     assert.equal(selectedCard(await dashboard.picture()), -1, "the selected card");
   });
 
+  await t.test("an image that cannot be shown is its card's problem alone", async () => {
+    const reported = lines(dashboard.stderr()).length;
+    writeFileSync(
+      dashboard.cards,
+      JSON.stringify({ cards: [{ title: "Harbour", image: "gone.png", notes: [{ aux_text: "", body: "About Harbour" }] }] }),
+    );
+    dashboard.key("F5");
+    assert.equal(await refreshNumber(dashboard, 6), "refreshed 1");
+    picture = await dashboard.picture();
+    assert.ok(cardWords(dashboard, picture, 0).includes("Harbour"), "the card is not shown");
+    // A shown picture covers the placeholder's background; the placeholder leaves it bare.
+    const placeholder = boxOfColor(picture, "placeholder-background");
+    const card = cardBoxes(picture)[0];
+    assert.ok(placeholder && placeholder.left > card.left && placeholder.right < card.right, "the card shows no placeholder");
+    assert.ok(!headerWords(dashboard, picture).includes("Error"), "the refresh failed");
+    const warnings = lines(dashboard.stderr()).slice(reported);
+    assert.equal(warnings.length, 1, `standard error:\n${dashboard.stderr()}`);
+    assert.match(warnings[0], /warning: .*cards\[0\] "Harbour": image "gone\.png" /);
+  });
+
   await t.test("while refreshing the state is Refreshing and neither the button nor F5 starts another", async () => {
     writeFileSync(dashboard.holdMarker, "");
     const started = () => dashboard.events().filter((line) => line === "refresh-started").length;
@@ -142,7 +162,7 @@ test("refresh shows the edited file, Error for a broken one with the old cards k
     // Both reach the window while the refresh is still held back.
     await dashboard.picture();
     rmSync(dashboard.holdMarker);
-    assert.equal(await refreshNumber(dashboard, 6), "refreshed 1");
+    assert.equal(await refreshNumber(dashboard, 7), "refreshed 1");
     await dashboard.picture();
     assert.equal(started(), before + 1, `events: ${dashboard.events().join(", ")}`);
   });
