@@ -16,6 +16,17 @@ function variantOf(layoutEnum, enumName, displayName) {
   return variantKey(displayName).replaceAll("_", "-");
 }
 
+// The scripts written from right to left.
+const RIGHT_TO_LEFT_LETTER =
+  /[\p{Script=Hebrew}\p{Script=Arabic}\p{Script=Syriac}\p{Script=Thaana}\p{Script=Nko}\p{Script=Samaritan}\p{Script=Mandaic}\p{Script=Adlam}]/u;
+
+// Returns whether `text` reads from right to left: whether its first letter is of a script
+// written that way. Text without letters reads from left to right.
+export function readsRightToLeft(text) {
+  const firstLetter = text.match(/\p{L}/u);
+  return firstLetter !== null && RIGHT_TO_LEFT_LETTER.test(firstLetter[0]);
+}
+
 // Returns { refreshState, cards } for the Dashboard's refresh-state and cards properties, with
 // the enumerations of `layout` (the compiled layout module). `loadImage(path, index)` gives the
 // pixels of the image of card `index`, or undefined when it cannot be shown; a card without an
@@ -29,6 +40,8 @@ export function toSlintRows(rows, layout, loadImage) {
       return {
         title: card.title,
         preview: card.preview,
+        title_right_to_left: readsRightToLeft(card.title),
+        preview_right_to_left: readsRightToLeft(card.preview),
         state: variantOf(layout.CardState, "CardState", state),
         selection: variantOf(layout.SelectionState, "SelectionState", card.selection),
         image,

@@ -139,3 +139,86 @@ test("a scroll bar shows only when the rows outgrow the window", async (t) => {
     });
   }
 });
+
+const DIRECTIONS = path.join(FIXTURES, "directions.json");
+// The layout's colours of a card's title and preview, and of a card's background.
+const TITLE_INK = "#1f2630";
+const PREVIEW_INK = "#4d5766";
+const EDGE_PX = 1;
+// Three window sizes, the layout's narrowest among them; all hold the fixture's two rows.
+const DIRECTION_SIZES = [
+  { width: 480, height: 560 },
+  { width: 800, height: 600 },
+  { width: 1280, height: 720 },
+];
+
+// Returns how many pixels of `box` (inclusive) have the colour `hex`.
+function countColor(picture, box, hex) {
+  const color = rgb(hex);
+  let count = 0;
+  for (let y = box.top; y <= box.bottom; y += 1) {
+    for (let x = box.left; x <= box.right; x += 1) {
+      const at = (y * picture.width + x) * 4;
+      if (color.every((value, i) => picture.data[at + i] === value)) count += 1;
+    }
+  }
+  return count;
+}
+
+for (const size of DIRECTION_SIZES) {
+  test(`right-to-left, left-to-right and mixed lines stay inside their cards at ${size.width}x${size.height}`, (t) => {
+    const picture = render(t, size, DIRECTIONS);
+    const { grid, rows } = cardGrid(picture, gridBackground());
+    assert.deepEqual(rows.map((row) => row.cards.length), [3, 3], "cards in each row");
+    const cards = rows.flatMap((row) => row.cards.map((card) => ({ ...card, top: row.top, bottom: row.bottom })));
+    // A card's edges and corners are smoothed into the pixel around it.
+    const inCard = (x, y) =>
+      cards.some((c) => x >= c.left - EDGE_PX && x <= c.right + EDGE_PX && y >= c.top - EDGE_PX && y <= c.bottom + EDGE_PX);
+
+    // Between and around the cards, away from the grid's rounded corners, only the grid's
+    // background shows: a glyph that left its card would be found here.
+    const background = rgb(gridBackground());
+    const strays = [];
+    for (let y = grid.top + GRID_CORNER_PX; y <= grid.bottom - GRID_CORNER_PX; y += 1) {
+      for (let x = grid.left; x <= grid.right; x += 1) {
+        const at = (y * picture.width + x) * 4;
+        if (!inCard(x, y) && background.some((value, i) => picture.data[at + i] !== value)) strays.push([x, y]);
+      }
+    }
+    assert.deepEqual(strays.slice(0, 5), [], `${strays.length} pixels of ink outside every card`);
+
+    // Every line shows, whatever its script: a line the renderer gave up on would be empty.
+    for (const [i, card] of cards.entries()) {
+      assert.ok(countColor(picture, card, TITLE_INK) > 0, `card ${i} shows no title`);
+      assert.ok(countColor(picture, card, PREVIEW_INK) > 0, `card ${i} shows no preview`);
+    }
+  });
+}
+
+test("emoji, Devanagari and Thai are drawn with their own glyphs, not the missing-glyph box", (t) => {
+  // One title a card, all in the first column so that every card is drawn at the same offsets.
+  // Two unassigned code points show what the missing-glyph box looks like.
+  const titles = { missing: "\u0378", alsoMissing: "\u0379", emoji: "\u{1F6A2}", devanagari: "\u0915", thai: "\u0E01" };
+  const file = path.join(scratchDir(t), "scripts.json");
+  const cards = Object.values(titles).flatMap((title) =>
+    [title, "-", "-"].map((text) => ({ title: text, image: null, notes: [{ body: "x" }] })),
+  );
+  writeFileSync(file, JSON.stringify({ cards }));
+  const picture = render(t, { width: 960, height: 1300 }, file);
+  const { rows } = cardGrid(picture, gridBackground());
+  assert.equal(rows.length, Object.keys(titles).length, `found ${rows.length} rows of cards`);
+  const cardPixels = (row) => {
+    const card = row.cards[0];
+    const bytes = [];
+    for (let y = row.top; y <= row.bottom; y += 1) {
+      const start = (y * picture.width + card.left) * 4;
+      bytes.push(picture.data.subarray(start, start + (card.right - card.left + 1) * 4).toString("hex"));
+    }
+    return bytes.join("");
+  };
+  const [missing, alsoMissing, ...drawn] = rows.map(cardPixels);
+  assert.equal(missing, alsoMissing, "two missing glyphs look different: the comparison tells nothing");
+  for (const [i, name] of Object.keys(titles).slice(2).entries()) {
+    assert.notEqual(drawn[i], missing, `the ${name} title is drawn as the missing-glyph box`);
+  }
+});

@@ -146,8 +146,8 @@ std::string printable(std::string_view text, std::size_t max_chars) {
     const std::int32_t start = at;
     UChar32 code_point = 0;
     U8_NEXT(text.data(), at, length, code_point);
-    const std::string_view piece = text.substr(static_cast<std::size_t>(start),
-                                               static_cast<std::size_t>(at - start));
+    const std::string_view piece =
+        text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start));
     // Ill-formed bytes (negative), C0 controls, DEL and C1 controls, which terminals obey.
     if (code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F)) {
       append_escaped(shown, piece);

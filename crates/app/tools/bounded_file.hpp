@@ -56,7 +56,7 @@ inline constexpr std::size_t PNG_HEADER_BYTES = 24;
 // Returns `text` as it may be shown on one line of a terminal: every ill-formed UTF-8 byte, C0
 // control (line breaks and tabs included), DEL and C1 control written as \xNN, and everything
 // after the first `max_chars` characters replaced by "...".
-[[nodiscard]] std::string printable(std::string_view text,
-                                    std::size_t max_chars = std::numeric_limits<std::size_t>::max());
+[[nodiscard]] std::string printable(
+    std::string_view text, std::size_t max_chars = std::numeric_limits<std::size_t>::max());
 
 }  // namespace app

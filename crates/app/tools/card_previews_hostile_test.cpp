@@ -73,7 +73,8 @@ std::string png_header(std::uint32_t width, std::uint32_t height) {
 }
 
 std::string one_card(const std::string& image) {
-  return R"({"cards": [{"title": "Harbour", "image": )" + image + R"(, "notes": [{"body": "x"}]}]})";
+  return R"({"cards": [{"title": "Harbour", "image": )" + image +
+         R"(, "notes": [{"body": "x"}]}]})";
 }
 
 // A folder of its own for each case, removed when the case ends.
@@ -140,8 +141,7 @@ CardsFileCase content(std::string name, std::string bytes, int exit_code, std::s
 }
 
 // A valid cards file padded with spaces to `size` bytes (sparse files would be NUL bytes).
-CardsFileCase padded_to(std::string name, std::uintmax_t size, int exit_code,
-                        std::string message) {
+CardsFileCase padded_to(std::string name, std::uintmax_t size, int exit_code, std::string message) {
   return {std::move(name),
           [size](const fs::path& folder) {
             const std::string text = R"({"cards": []})";
@@ -156,11 +156,10 @@ const std::string CARDS = "card_previews: cards.json: ";
 INSTANTIATE_TEST_SUITE_P(
     Files, HostileCardsFile,
     testing::Values(
-        CardsFileCase{"LinkToDevZero",
-                      [](const fs::path& folder) {
-                        fs::create_symlink("/dev/zero", folder / "cards.json");
-                      },
-                      1, CARDS + "is a character device, not a regular file"},
+        CardsFileCase{
+            "LinkToDevZero",
+            [](const fs::path& folder) { fs::create_symlink("/dev/zero", folder / "cards.json"); },
+            1, CARDS + "is a character device, not a regular file"},
         CardsFileCase{"FifoWithoutWriter",
                       [](const fs::path& folder) {
                         ASSERT_EQ(mkfifo((folder / "cards.json").c_str(), 0600), 0);
@@ -225,9 +224,10 @@ TEST_P(HostileImage, IsOneCardsProblem) {
 
 ImageCase header_of(std::string name, std::uint32_t width, std::uint32_t height,
                     std::string warning) {
-  return {std::move(name),
-          [=](const fs::path& folder) { write_file(folder / "image.png", png_header(width, height)); },
-          std::move(warning)};
+  return {
+      std::move(name),
+      [=](const fs::path& folder) { write_file(folder / "image.png", png_header(width, height)); },
+      std::move(warning)};
 }
 
 ImageCase sized(std::string name, std::uintmax_t size, std::string warning) {
@@ -245,11 +245,10 @@ const std::string IMAGE =
 INSTANTIATE_TEST_SUITE_P(
     Images, HostileImage,
     testing::Values(
-        ImageCase{"LinkToDevZero",
-                  [](const fs::path& folder) {
-                    fs::create_symlink("/dev/zero", folder / "image.png");
-                  },
-                  IMAGE + "is a character device, not a regular file; the card shows no image"},
+        ImageCase{
+            "LinkToDevZero",
+            [](const fs::path& folder) { fs::create_symlink("/dev/zero", folder / "image.png"); },
+            IMAGE + "is a character device, not a regular file; the card shows no image"},
         ImageCase{"FifoWithoutWriter",
                   [](const fs::path& folder) {
                     ASSERT_EQ(mkfifo((folder / "image.png").c_str(), 0600), 0);
@@ -263,8 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
         ImageCase{"NotPng",
                   [](const fs::path& folder) { write_file(folder / "image.png", "GIF89a"); },
                   IMAGE + "is not a PNG image"},
-        header_of("TruncatedHeader", 10, 10, ""),
-        header_of("AtThePixelLimit", 4096, 4096, ""),
+        header_of("TruncatedHeader", 10, 10, ""), header_of("AtThePixelLimit", 4096, 4096, ""),
         header_of("OnePixelRowOverThePixelLimit", 4096, 4097,
                   IMAGE + "declares 4096x4097 pixels, more than the limit of 16 million pixels"),
         header_of("TwentyThousandSquared", 20000, 20000, IMAGE + "declares 20000x20000 pixels"),
@@ -293,8 +291,8 @@ TEST_F(ScratchFolder, DistinctImagesPastTheTotalPixelLimitAreRefusedOneByOne) {
   for (int i = 0; i < 5; ++i) {
     const std::string name = "image" + std::to_string(i) + ".png";
     write_file(root() / name, png_header(4096, 4096));
-    cards += std::string(i == 0 ? "" : ",") + R"({"title": "t", "notes": [], "image": ")" + name +
-             "\"}";
+    cards +=
+        std::string(i == 0 ? "" : ",") + R"({"title": "t", "notes": [], "image": ")" + name + "\"}";
   }
   write_file(root() / "cards.json", cards + "]}");
   const ProcessResult result = run_process({CARD_PREVIEWS, "cards.json"}, bounded(root()));
@@ -327,23 +325,23 @@ TEST_P(HostileCommandLine, EndsWithItsOutcome) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, HostileCommandLine,
-    testing::Values(
-        CommandLineCase{"NoArgument", {}, 2, "usage: card_previews"},
-        CommandLineCase{"TwoFiles", {"a.json", "b.json"}, 2, "usage: card_previews"},
-        CommandLineCase{"FileThatLooksLikeAnOption",
+    testing::Values(CommandLineCase{"NoArgument", {}, 2, "usage: card_previews"},
+                    CommandLineCase{"TwoFiles", {"a.json", "b.json"}, 2, "usage: card_previews"},
+                    CommandLineCase{
+                        "FileThatLooksLikeAnOption",
                         {"-cards.json"},
                         2,
                         "card_previews: unknown option -cards.json; to read a file of that name, "
                         "put -- before it"},
-        CommandLineCase{"FileAfterTheEndOfOptions", {"--", "-cards.json"}, 0, ""},
-        CommandLineCase{"VariantsAfterTheEndOfOptions",
-                        {"--", "--variants"},
-                        1,
-                        "card_previews: --variants: cannot be opened"},
-        CommandLineCase{"ControlBytesAndLatin1InTheName",
-                        {"a\nb\x1b[31m\xE9.json"},
-                        1,
-                        "card_previews: a\\x0Ab\\x1B[31m\\xE9.json: cannot be opened"}),
+                    CommandLineCase{"FileAfterTheEndOfOptions", {"--", "-cards.json"}, 0, ""},
+                    CommandLineCase{"VariantsAfterTheEndOfOptions",
+                                    {"--", "--variants"},
+                                    1,
+                                    "card_previews: --variants: cannot be opened"},
+                    CommandLineCase{"ControlBytesAndLatin1InTheName",
+                                    {"a\nb\x1b[31m\xE9.json"},
+                                    1,
+                                    "card_previews: a\\x0Ab\\x1B[31m\\xE9.json: cannot be opened"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ScratchFolder, AFullOutputIsAFailure) {

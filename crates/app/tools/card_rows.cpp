@@ -62,12 +62,12 @@ void require_known_fields(const Json& object, const std::string& path, std::stri
     if (std::find(fields.begin(), fields.end(), name) != fields.end()) {
       continue;
     }
-    std::string known;
+    std::string message = path + ": unknown field " + in_quotes(name) + "; the fields of ";
+    message.append(what).append(" are ");
     for (const std::string_view field : fields) {
-      known += (known.empty() ? "" : ", ") + std::string(field);
+      message.append(field == *fields.begin() ? "" : ", ").append(field);
     }
-    throw CardsFileError(path + ": unknown field " + in_quotes(name) + "; the fields of " +
-                         std::string(what) + " are " + known);
+    throw CardsFileError(message);
   }
 }
 

@@ -131,18 +131,20 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"cards": [{"title": "t", "image": null, "notes": [], "Selection": "None"}]})",
                 R"(cards[0]: unknown field "Selection"; the fields of a card are title, image, )"
                 "notes, partial_data, selection"},
-        BadFile{"UnknownNoteField",
-                R"({"cards": [{"title": "t", "image": null, "notes": [{"body": "", "text": ""}]}]})",
-                R"(cards[0].notes[0]: unknown field "text"; the fields of a note are aux_text, body)"},
+        BadFile{
+            "UnknownNoteField",
+            R"({"cards": [{"title": "t", "image": null, "notes": [{"body": "", "text": ""}]}]})",
+            R"(cards[0].notes[0]: unknown field "text"; the fields of a note are aux_text, body)"},
         BadFile{"DuplicateTopLevelKey", R"({"cards": [], "cards": []})",
                 R"(the top level: the field "cards" appears twice; keep one)"},
         BadFile{"DuplicateCardKeyInTheSecondCard",
                 R"({"cards": [{"title": "t", "image": null, "notes": []},)"
                 R"( {"title": "t", "image": null, "notes": [], "title": "u"}]})",
                 R"(cards[1]: the field "title" appears twice; keep one)"},
-        BadFile{"DuplicateNoteKey",
-                R"({"cards": [{"title": "t", "image": null, "notes": [{}, {"body": "", "body": ""}]}]})",
-                R"(cards[0].notes[1]: the field "body" appears twice; keep one)"},
+        BadFile{
+            "DuplicateNoteKey",
+            R"({"cards": [{"title": "t", "image": null, "notes": [{}, {"body": "", "body": ""}]}]})",
+            R"(cards[0].notes[1]: the field "body" appears twice; keep one)"},
         BadFile{"LineBreakInAName", R"({"refresh_state": "Idle\nError", "cards": []})",
                 R"(refresh_state: "Idle\nError" is not a refresh state; use one of Idle, )"
                 "Refreshing, Error"}),
