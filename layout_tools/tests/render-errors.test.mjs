@@ -20,6 +20,8 @@ import {
 import path from "node:path";
 import { test } from "node:test";
 
+import { PNG } from "pngjs";
+
 import { readPicture } from "../lib/picture.mjs";
 import { CARD_PREVIEWS, RENDER, TIMED_OUT, lines, runRender, scratchDir } from "./helpers.mjs";
 
@@ -31,11 +33,17 @@ const DISPLAY_LIMIT_SECONDS = 30;
 const MEMORY_LIMIT_BYTES = 2 * 1024 ** 3;
 const SAMPLE_IMAGE = path.resolve(import.meta.dirname, "../../crates/app/ui/samples/images/harbour.png");
 
-const BOUNDED_RENDER = ["prlimit", `--as=${MEMORY_LIMIT_BYTES}`, "--", RENDER];
+// A sanitizer build of card_previews reserves terabytes of address space up front; there the
+// sanitizer runtime bounds its memory instead, and the rest of the render goes unbounded.
+const SANITIZED = process.env.CARD_PREVIEWS_SANITIZED === "1";
+const BOUNDED_RENDER = SANITIZED ? [RENDER] : ["prlimit", `--as=${MEMORY_LIMIT_BYTES}`, "--", RENDER];
+const BOUNDED_ENV = SANITIZED
+  ? { ASAN_OPTIONS: [process.env.ASAN_OPTIONS, "max_allocation_size_mb=256:hard_rss_limit_mb=1024"].filter(Boolean).join(":") }
+  : {};
 
 // Runs the render command with `args` under the memory bound and a time bound.
 function runBounded(args, env = {}, limitSeconds = undefined) {
-  return runRender(args, env, limitSeconds, { command: BOUNDED_RENDER });
+  return runRender(args, { ...BOUNDED_ENV, ...env }, limitSeconds, { command: BOUNDED_RENDER });
 }
 
 // Returns `name` as a file name: its letters and digits, joined by dashes.
@@ -144,6 +152,24 @@ test("a bad image is one card's problem: a warning, and the picture all the same
   }
 });
 
+test("three hundred cards sharing one 2000 x 2000 image render within the memory bound", (t) => {
+  const dir = scratchDir(t);
+  const image = new PNG({ width: 2000, height: 2000 });
+  image.data.fill(0x80);
+  writeFileSync(path.join(dir, "shared.png"), PNG.sync.write(image));
+  symlinkSync("shared.png", path.join(dir, "alias.png"));
+  const cards = Array.from({ length: 300 }, (_, i) => ({
+    title: `Card ${i}`,
+    image: i % 2 === 0 ? "shared.png" : "alias.png",
+    notes: [{ body: "x" }],
+  }));
+  writeFileSync(path.join(dir, "cards.json"), JSON.stringify({ cards }));
+  const out = path.join(dir, "out.png");
+
+  assertOutcome(runBounded([out, path.join(dir, "cards.json")]), 0, null);
+  assert.equal(readPicture(out).width, 960);
+});
+
 test("the command line: help, sizes, options and path arguments", async (t) => {
   const dir = scratchDir(t);
   const cards = path.join(dir, "cards.json");
@@ -171,7 +197,7 @@ test("the command line: help, sizes, options and path arguments", async (t) => {
   ];
   for (const c of cases) {
     await t.test(c.name, () => {
-      const run = runRender(c.args, {}, undefined, { command: BOUNDED_RENDER, cwd: dir });
+      const run = runRender(c.args, BOUNDED_ENV, undefined, { command: BOUNDED_RENDER, cwd: dir });
       if (c.stdout) {
         assert.equal(run.status, c.status, run.stderr);
         assert.equal(lines(run.stdout)[0], c.stdout);
