@@ -94,3 +94,11 @@ export function writeEnlargedCrop(picture, box, scale, file) {
   }
   writeFileSync(file, PNG.sync.write(crop));
 }
+
+// Returns the colour `name` of the theme in the layout at `layoutPath`, as "#rrggbb". Throws when
+// the layout defines no such colour.
+export function themeColor(layoutPath, name) {
+  const match = readFileSync(layoutPath, "utf8").match(new RegExp(`\\b${name}:\\s*(#[0-9a-fA-F]{6})`));
+  if (!match) throw new Error(`the layout's theme defines no ${name} colour`);
+  return match[1];
+}

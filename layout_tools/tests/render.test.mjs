@@ -2,12 +2,12 @@
 // the preview the view model gives a card without a note.
 
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import { cardGrid, readPicture, rgb, writeEnlargedCrop } from "../lib/picture.mjs";
+import { wordsIn } from "../lib/ocr.mjs";
+import { cardGrid, readPicture, rgb } from "../lib/picture.mjs";
 import { FIXTURES, LAYOUT, runRender, scratchDir } from "./helpers.mjs";
 
 const NINE_CARDS = path.join(FIXTURES, "nine-cards.json");
@@ -21,7 +21,6 @@ const SIZES = [
   { width: 640, height: 800 },
 ];
 const TOLERANCE_PX = 2;
-const OCR_SCALE = 3;
 // The radius of the grid's corners, where the window's background shows through.
 const GRID_CORNER_PX = 8;
 
@@ -44,17 +43,6 @@ function assertNear(actual, expected, what) {
     Math.abs(actual - expected) <= TOLERANCE_PX,
     `${what}: ${actual} px, expected ${expected.toFixed(1)} px (within ${TOLERANCE_PX} px)`,
   );
-}
-
-// Returns the words tesseract reads in `box` of `picture`.
-function wordsIn(t, picture, box) {
-  const crop = path.join(scratchDir(t), "card.png");
-  writeEnlargedCrop(picture, box, OCR_SCALE, crop);
-  const text = execFileSync("tesseract", [crop, "stdout", "--psm", "6"], {
-    encoding: "utf8",
-    stdio: ["ignore", "pipe", "ignore"],
-  });
-  return text.split(/[^\p{L}\p{N}]+/u).filter(Boolean);
 }
 
 for (const size of SIZES) {
@@ -100,11 +88,11 @@ test("a card whose note is empty shows Missing", (t) => {
     return { left: card.left, right: card.right, top: row.top, bottom: row.bottom };
   };
 
-  const blank = wordsIn(t, picture, boxOf(BLANK_CARD));
+  const blank = wordsIn(picture, boxOf(BLANK_CARD), scratchDir(t));
   assert.ok(blank.includes("Missing"), `read from the blank card: ${blank.join(" ")}`);
   // The same reading of a card with a note finds its note and no "Missing": the word comes from
   // the blank card's preview, not from anything every card shows.
-  const noted = wordsIn(t, picture, boxOf(NOTED_CARD));
+  const noted = wordsIn(picture, boxOf(NOTED_CARD), scratchDir(t));
   assert.ok(noted.includes(NOTED_CARD_WORD), `read from the noted card: ${noted.join(" ")}`);
   assert.ok(!noted.includes("Missing"), `read from the noted card: ${noted.join(" ")}`);
 });
@@ -120,7 +108,7 @@ function cardsFile(t, count) {
 test("a dashboard without cards says so", (t) => {
   const picture = render(t, SIZES[1], cardsFile(t, 0));
   const { grid, rows } = cardGrid(picture, gridBackground());
-  const words = wordsIn(t, picture, grid);
+  const words = wordsIn(picture, grid, scratchDir(t));
   assert.ok(words.join(" ").includes("No cards to show"), `read from the empty grid: ${words.join(" ")}`);
   // The message is the only thing on the grid, so every row found crosses it alone.
   assert.ok(rows.every((row) => row.cards.length === 1), "the empty grid shows cards");

@@ -278,12 +278,17 @@ CardRow card_row(const CardInput& card) {
       .preview = std::move(preview.preview),
       .state = state,
       .state_without_image = state_without_image,
+      .notes = card.notes,
   };
 }
 
 std::string rows_json(RefreshState refresh_state, const std::vector<CardRow>& rows) {
   Json cards = Json::array();
   for (const CardRow& row : rows) {
+    Json notes = Json::array();
+    for (const NoteEntry& note : row.notes) {
+      notes.push_back({{"aux_text", note.aux_text}, {"body", note.body}});
+    }
     cards.push_back({
         {"title", row.title},
         {"image", row.image ? Json(*row.image) : Json(nullptr)},
@@ -291,6 +296,7 @@ std::string rows_json(RefreshState refresh_state, const std::vector<CardRow>& ro
         {"preview", row.preview},
         {"state", display_name(row.state)},
         {"state_without_image", display_name(row.state_without_image)},
+        {"notes", notes},
     });
   }
   const Json document{{"refresh_state", display_name(refresh_state)}, {"cards", cards}};

@@ -50,7 +50,8 @@ struct CardsFile {
   std::vector<CardInput> cards;
 };
 
-// What the layout shows for one card.
+// What the layout shows for one card: on the card, its preview and state; in the card's details,
+// its notes in full.
 struct CardRow {
   std::string title;
   std::optional<std::string> image;
@@ -59,6 +60,7 @@ struct CardRow {
   CardState state = CardState::Ready;
   // The state the card shows when its image turns out to be unusable once it is decoded.
   CardState state_without_image = CardState::MissingImage;
+  std::vector<NoteEntry> notes;
 };
 
 // parse_cards_file()
@@ -70,17 +72,19 @@ struct CardRow {
 
 // card_row()
 //
-// Returns the row shown for `card`: its title, image and selection unchanged, its notes' preview
-// from note_preview(), and its state from the view model's card_state(), both with its image and
-// without one.
+// Returns the row shown for `card`: its title, image, selection and notes unchanged, its notes'
+// preview from note_preview(), and its state from the view model's card_state(), both with its
+// image and without one.
 [[nodiscard]] CardRow card_row(const CardInput& card);
 
 // rows_json()
 //
 // Returns the rows as JSON text, with the same top-level shape as a cards file:
 // {"refresh_state": "...",
-//  "cards": [{"title", "image", "selection", "preview", "state", "state_without_image"}]},
-// every state spelled by display_name(). Non-ASCII text is written as UTF-8, not escaped.
+//  "cards": [{"title", "image", "selection", "preview", "state", "state_without_image",
+//             "notes": [{"aux_text", "body"}]}]},
+// every state spelled by display_name() and every note as the cards file gave it. Non-ASCII text
+// is written as UTF-8, not escaped.
 [[nodiscard]] std::string rows_json(RefreshState refresh_state, const std::vector<CardRow>& rows);
 
 // variants_json()

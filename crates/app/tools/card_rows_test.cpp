@@ -166,6 +166,10 @@ TEST(CardRow, TakesPreviewFromTheFirstNoteAndKeepsTheRest) {
   EXPECT_EQ(row.selection, SelectionState::Hovered);
   EXPECT_EQ(row.preview, "two words");
   EXPECT_EQ(row.state, CardState::Ready);
+  // The details view shows every note as entered, not the flattened preview.
+  ASSERT_EQ(row.notes.size(), 2U);
+  EXPECT_EQ(row.notes[0].body, "  two\n\twords ");
+  EXPECT_EQ(row.notes[1].body, "ignored");
 }
 
 TEST(CardRow, BlankNoteShowsMissing) {
@@ -181,12 +185,16 @@ TEST(RowsJson, SpellsStatesByNameAndKeepsUtf8) {
        .image = std::nullopt,
        .selection = SelectionState::Selected,
        .preview = "メモ",
-       .state = CardState::MissingImage},
+       .state = CardState::MissingImage,
+       .state_without_image = CardState::MissingImage,
+       .notes = {}},
       {.title = "b",
        .image = "b.png",
        .selection = SelectionState::None,
        .preview = "p",
-       .state = CardState::MissingPartialData},
+       .state = CardState::MissingPartialData,
+       .state_without_image = CardState::MissingImage,
+       .notes = {{.aux_text = "pinned", .body = "first\n  line"}, {.aux_text = "", .body = ""}}},
   };
   const std::string text = rows_json(RefreshState::Refreshing, rows);
   EXPECT_NE(text.find("メモ"), std::string::npos) << text;
@@ -196,9 +204,10 @@ TEST(RowsJson, SpellsStatesByNameAndKeepsUtf8) {
     "refresh_state": "Refreshing",
     "cards": [
       {"title": "港", "image": null, "selection": "Selected", "preview": "メモ",
-       "state": "MissingImage", "state_without_image": "MissingImage"},
+       "state": "MissingImage", "state_without_image": "MissingImage", "notes": []},
       {"title": "b", "image": "b.png", "selection": "None", "preview": "p",
-       "state": "MissingPartialData", "state_without_image": "MissingImage"}
+       "state": "MissingPartialData", "state_without_image": "MissingImage",
+       "notes": [{"aux_text": "pinned", "body": "first\n  line"}, {"aux_text": "", "body": ""}]}
     ]})"_json;
   EXPECT_EQ(parsed, expected);
 }

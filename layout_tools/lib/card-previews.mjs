@@ -1,0 +1,40 @@
+// Running card_previews, the program that gives each card of a cards file the preview and state
+// that the view model computes.
+
+import { execFile } from "node:child_process";
+
+// Longest card_previews may take on one cards file.
+export const CARD_PREVIEWS_LIMIT_MS = 30_000;
+
+// Returns the first line of `text` that is not blank, or "" when there is none.
+function firstLine(text) {
+  return text.split("\n").find((line) => line.trim() !== "") ?? "";
+}
+
+// Resolves to { rows, warnings }: the rows that `cardPreviews` prints for `cardsFile` (see
+// card_rows.hpp) and the lines it printed on standard error about cards it could still show,
+// without blocking the caller's event loop. Rejects with an Error whose message is one line saying why:
+// card_previews' own line about the cards file without its program name, or what stopped it.
+export function readRows(cardPreviews, cardsFile) {
+  return new Promise((resolve, reject) => {
+    execFile(
+      cardPreviews,
+      [cardsFile],
+      { encoding: "utf8", maxBuffer: 1 << 30, timeout: CARD_PREVIEWS_LIMIT_MS, killSignal: "SIGKILL" },
+      (error, stdout, stderr) => {
+        if (error === null) {
+          try {
+            resolve({ rows: JSON.parse(stdout), warnings: stderr.split("\n").filter((line) => line.trim() !== "") });
+          } catch (parseError) {
+            reject(new Error(`${cardPreviews} printed no rows: ${parseError.message}`));
+          }
+          return;
+        }
+        const said = firstLine(stderr).replace(/^card_previews: /, "");
+        if (said !== "") reject(new Error(said));
+        else if (error.killed) reject(new Error(`card_previews did not finish within ${CARD_PREVIEWS_LIMIT_MS / 1000}s on ${cardsFile}`));
+        else reject(new Error(`cannot run ${cardPreviews}: ${error.message}`));
+      },
+    );
+  });
+}

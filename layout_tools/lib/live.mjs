@@ -1,0 +1,177 @@
+// Driving the live dashboard as a person would, on a virtual X screen of its own: real pointer
+// moves, clicks and key presses through xdotool, and pictures of the window through ImageMagick.
+// Every process started here runs under `timeout`, so none outlives its bound even when the
+// program that started it is killed.
+
+import { execFileSync, spawn } from "node:child_process";
+import { existsSync, readFileSync } from "node:fs";
+import path from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+import { fileURLToPath } from "node:url";
+
+import { PNG } from "pngjs";
+
+export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+export const DASHBOARD = path.join(ROOT, "scripts/dashboard");
+
+// Longest a virtual screen or a dashboard may live, and how long each gets to start.
+const PROCESS_LIMIT_SECONDS = 150;
+const SERVER_START_MS = 10_000;
+const WINDOW_START_MS = 30_000;
+// Longest one xdotool or ImageMagick command may take.
+const COMMAND_LIMIT_MS = 10_000;
+// How often a picture is taken while waiting for the window to settle, and for how long.
+const LOOK_INTERVAL_MS = 150;
+const SETTLE_LIMIT_MS = 10_000;
+
+// Starts `command` with `args` under `timeout`, in a process group of its own. Returns the child
+// with `stop()`, which ends the group and resolves once the child has exited.
+function startBounded(command, args, options) {
+  const child = spawn("timeout", ["--kill-after=5", String(PROCESS_LIMIT_SECONDS), command, ...args], {
+    ...options,
+    detached: true,
+  });
+  const exited = new Promise((resolve) => {
+    if (child.exitCode !== null || child.signalCode !== null) resolve();
+    else child.once("exit", resolve);
+  });
+  child.stop = async () => {
+    if (child.exitCode === null && child.signalCode === null) {
+      try {
+        process.kill(-child.pid, "SIGTERM");
+      } catch {
+        // The group is already gone.
+      }
+      const killer = setTimeout(() => {
+        try {
+          process.kill(-child.pid, "SIGKILL");
+        } catch {
+          // The group is already gone.
+        }
+      }, 3000);
+      await exited;
+      clearTimeout(killer);
+    }
+  };
+  return child;
+}
+
+// Resolves once `isDone()` returns a truthy value, to that value; rejects after `limitMs` with an
+// error saying that `what` did not happen.
+export async function waitFor(isDone, what, limitMs = 10_000) {
+  const deadline = Date.now() + limitMs;
+  for (;;) {
+    const done = await isDone();
+    if (done) return done;
+    if (Date.now() > deadline) throw new Error(`${what} did not happen within ${limitMs / 1000}s`);
+    await sleep(50);
+  }
+}
+
+// Starts a virtual X screen of `width` x `height` pixels on a display number that the server
+// picks itself. Resolves to { display: ":N", stop() }.
+export async function startVirtualScreen(width, height) {
+  const server = startBounded("Xvfb", ["-displayfd", "3", "-screen", "0", `${width}x${height}x24`, "-nolisten", "tcp"], {
+    stdio: ["ignore", "ignore", "pipe", "pipe"],
+  });
+  let said = "";
+  server.stdio[3].on("data", (chunk) => {
+    said += chunk;
+  });
+  let log = "";
+  server.stderr.on("data", (chunk) => {
+    log += chunk;
+  });
+  try {
+    const number = await waitFor(() => said.match(/^(\d+)\n/)?.[1], "Xvfb's start", SERVER_START_MS);
+    return { display: `:${number}`, stop: () => server.stop() };
+  } catch (error) {
+    await server.stop();
+    throw new Error(`${error.message}: ${log.trim().split("\n").at(-1) ?? ""}`);
+  }
+}
+
+// Runs xdotool with `args` on `display` and returns what it printed.
+export function xdotool(display, ...args) {
+  return execFileSync("xdotool", args, {
+    encoding: "utf8",
+    env: { ...process.env, DISPLAY: display },
+    timeout: COMMAND_LIMIT_MS,
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+}
+
+// Returns a picture of window `windowId` on `display`, decoded: { width, height, data (RGBA) }.
+export function pictureOf(display, windowId) {
+  const png = execFileSync("import", ["-window", windowId, "-strip", "PNG24:-"], {
+    env: { ...process.env, DISPLAY: display },
+    timeout: COMMAND_LIMIT_MS,
+    maxBuffer: 1 << 28,
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  return PNG.sync.read(png);
+}
+
+// Resolves to a picture of the window once it has stopped changing: two pictures in a row are
+// the same.
+export async function settledPictureOf(display, windowId) {
+  let previous = pictureOf(display, windowId);
+  const deadline = Date.now() + SETTLE_LIMIT_MS;
+  for (;;) {
+    await sleep(LOOK_INTERVAL_MS);
+    const current = pictureOf(display, windowId);
+    if (current.data.equals(previous.data)) return current;
+    if (Date.now() > deadline) throw new Error(`the window kept changing for ${SETTLE_LIMIT_MS / 1000}s`);
+    previous = current;
+  }
+}
+
+// Starts scripts/dashboard with `args` on `display`, its events appended to `eventsFile`, and
+// waits until its window is shown, has the keyboard focus and the pointer is off it. Resolves
+// to a session: { windowId, events(), waitForEvent(line), stderr(), pointAt(x, y), click(x, y),
+// key(name), picture(), stop() }; coordinates are the window's.
+export async function startDashboard({ display, args = [], env = {}, eventsFile }) {
+  const dashboard = startBounded(DASHBOARD, ["--events", eventsFile, ...args], {
+    env: { ...process.env, ...env, DISPLAY: display },
+    stdio: ["ignore", "ignore", "pipe"],
+  });
+  let stderr = "";
+  dashboard.stderr.on("data", (chunk) => {
+    stderr += chunk;
+  });
+  const events = () => (existsSync(eventsFile) ? readFileSync(eventsFile, "utf8").split("\n").filter(Boolean) : []);
+  // Resolves once an event line passes `isWanted`; rejects when the dashboard exits first.
+  const waitForLine = (isWanted, what, limitMs) =>
+    waitFor(
+      () => {
+        if (dashboard.exitCode !== null) throw new Error(`the dashboard exited (${dashboard.exitCode}) before ${what}`);
+        return events().some(isWanted);
+      },
+      what,
+      limitMs,
+    );
+  const waitForEvent = (line, limitMs) => waitForLine((seen) => seen === line, `event "${line}"`, limitMs);
+  try {
+    await waitForLine((line) => line.startsWith("shown "), "the dashboard's window", WINDOW_START_MS);
+    const windowId = xdotool(display, "search", "--sync", "--name", "^Dashboard$").trim().split("\n")[0];
+    xdotool(display, "windowfocus", "--sync", windowId);
+    const { width, height } = JSON.parse(
+      xdotool(display, "getdisplaygeometry").replace(/^(\d+) (\d+)\s*$/, '{"width": $1, "height": $2}'),
+    );
+    xdotool(display, "mousemove", String(width - 1), String(height - 1));
+    return {
+      windowId,
+      events,
+      waitForEvent,
+      stderr: () => stderr,
+      pointAt: (x, y) => xdotool(display, "mousemove", "--window", windowId, String(x), String(y)),
+      click: (x, y) => xdotool(display, "mousemove", "--window", windowId, String(x), String(y), "click", "1"),
+      key: (name) => xdotool(display, "key", "--clearmodifiers", name),
+      picture: () => settledPictureOf(display, windowId),
+      stop: () => dashboard.stop(),
+    };
+  } catch (error) {
+    await dashboard.stop();
+    throw new Error(`${error.message}\n${stderr}`);
+  }
+}

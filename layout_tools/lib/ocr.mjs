@@ -1,0 +1,22 @@
+// Reading text back from pictures of the dashboard, with tesseract.
+
+import { execFileSync } from "node:child_process";
+import path from "node:path";
+
+import { writeEnlargedCrop } from "./picture.mjs";
+
+// How many times larger than on screen text is read: far more reliably than at its own size.
+const OCR_SCALE = 3;
+const OCR_LIMIT_MS = 30_000;
+
+// Returns the words tesseract reads in `box` of `picture`; the enlarged crop is written in `dir`.
+export function wordsIn(picture, box, dir) {
+  const crop = path.join(dir, "ocr-crop.png");
+  writeEnlargedCrop(picture, box, OCR_SCALE, crop);
+  const text = execFileSync("tesseract", [crop, "stdout", "--psm", "6"], {
+    encoding: "utf8",
+    timeout: OCR_LIMIT_MS,
+    stdio: ["ignore", "pipe", "ignore"],
+  });
+  return text.split(/[^\p{L}\p{N}]+/u).filter(Boolean);
+}

@@ -1,0 +1,22 @@
+// Moving the one selected card through the dashboard's grid of three columns.
+
+export const COLUMNS = 3;
+// The selection when no card is selected.
+export const NO_SELECTION = -1;
+
+// Returns the index of the card selected after moving `columnStep` columns and `rowStep` rows
+// (each -1, 0 or 1) from `selected`, among `count` cards laid out in reading order.
+//
+// Left and right step through the reading order, so they cross the end of a row into the next
+// one; up and down keep the column, and down into a shorter last row lands on its last card.
+// A move past the first or the last card keeps the selection where it is. With no card selected,
+// any move selects the first card; with no cards, nothing is selected.
+export function movedSelection(selected, columnStep, rowStep, count) {
+  if (count === 0) return NO_SELECTION;
+  if (selected === NO_SELECTION || selected >= count) return 0;
+  const lastRow = Math.floor((count - 1) / COLUMNS);
+  const row = Math.floor(selected / COLUMNS) + rowStep;
+  if (row < 0 || row > lastRow) return selected;
+  const moved = Math.min(row * COLUMNS + (selected % COLUMNS) + columnStep, count - 1);
+  return moved < 0 ? selected : moved;
+}

@@ -1,0 +1,78 @@
+// scripts/dashboard's answers to a wrong command line, a bad cards file and a machine without a
+// display server: one line that names the problem and what to do, within seconds.
+
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { writeFileSync } from "node:fs";
+import path from "node:path";
+import { test } from "node:test";
+
+import { DASHBOARD } from "../lib/live.mjs";
+import { CARD_PREVIEWS, TIMED_OUT, lines, scratchDir } from "./helpers.mjs";
+
+// Each case must end well within this; none opens a window.
+const LIMIT_SECONDS = 20;
+
+function runDashboard(args, env) {
+  const result = spawnSync("timeout", [String(LIMIT_SECONDS), DASHBOARD, ...args], {
+    encoding: "utf8",
+    env: { ...process.env, CARD_PREVIEWS, ...env },
+  });
+  if (result.error) throw result.error;
+  return result;
+}
+
+test("--help prints the usage and what the pointer and keys do", () => {
+  for (const option of ["--help", "-h"]) {
+    const run = runDashboard([option], {});
+    assert.equal(run.status, 0, run.stderr);
+    assert.match(run.stdout, /^usage: dashboard \[--watch\] \[--events FILE\] \[CARDS\.json\]\n/);
+    assert.match(run.stdout, /arrow keys/);
+    assert.equal(run.stderr, "");
+  }
+});
+
+test("a wrong command line, a bad cards file or no display gets one line and a failure status", async (t) => {
+  const dir = scratchDir(t);
+  const good = path.join(dir, "good.json");
+  writeFileSync(good, '{"cards": [{"title": "t", "image": null, "notes": []}]}');
+  const broken = path.join(dir, "broken.json");
+  writeFileSync(broken, '{"cards": [');
+  // A display whose socket cannot exist: no X server answers it, and no one else's is used.
+  const deadDisplay = path.join(dir, "no-such-socket:0");
+  const cases = [
+    { name: "unknown option", args: ["--frobnicate"], status: 2, line: /^dashboard: unknown option --frobnicate; see 'scripts\/dashboard --help'$/ },
+    // A line break in an argument is shown escaped, so the message stays one line.
+    { name: "option with a line break", args: ["--x\ny"], status: 2, line: /^dashboard: unknown option \$'--x\\ny'; see/ },
+    { name: "two cards files", args: [good, broken], status: 2, line: /^dashboard: one cards file only, got .*good\.json and .*broken\.json; see/ },
+    { name: "--events without a file", args: ["--events"], status: 2, line: /^dashboard: --events needs a file; see/ },
+    { name: "missing cards file", args: [path.join(dir, "gone.json")], status: 1, line: /^dashboard: .*gone\.json: no such file; give a cards file/ },
+    // Read before any window opens, so even where none could.
+    { name: "invalid cards file", args: [broken], env: { DISPLAY: deadDisplay }, status: 1, line: /^dashboard: .*broken\.json: not valid JSON: parse error at line 1, column 12/ },
+    {
+      name: "no display set",
+      args: [good],
+      env: { DISPLAY: "", WAYLAND_DISPLAY: "" },
+      status: 1,
+      line: /^dashboard: no display server: neither DISPLAY nor WAYLAND_DISPLAY is set; .*'xvfb-run scripts\/dashboard'$/,
+    },
+    {
+      name: "display that does not answer",
+      args: [good],
+      env: { DISPLAY: deadDisplay, WAYLAND_DISPLAY: "" },
+      status: 1,
+      line: /^dashboard: cannot open a window \(Failed to open connection to X server\); .*'xvfb-run scripts\/dashboard'$/,
+    },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => {
+      const run = runDashboard(c.args, c.env ?? {});
+      assert.notEqual(run.status, TIMED_OUT, `still running after ${LIMIT_SECONDS}s`);
+      assert.equal(run.status, c.status, run.stderr);
+      const [line, ...rest] = lines(run.stderr);
+      assert.deepEqual(rest, [], `more than one line:\n${run.stderr}`);
+      assert.match(line, c.line);
+      assert.equal(run.stdout, "");
+    });
+  }
+});

@@ -1,0 +1,87 @@
+// What the tests of the live dashboard share: a dashboard on a virtual screen of the test's own,
+// ended with the test however it ends, and the cards read back from pictures of its window.
+
+import path from "node:path";
+
+import { startDashboard, startVirtualScreen } from "../lib/live.mjs";
+import { boundsOf, cardGrid, rgb, themeColor } from "../lib/picture.mjs";
+import { CARD_PREVIEWS, LAYOUT, scratchDir } from "./helpers.mjs";
+
+// The virtual screen is larger than the window (960 x 800 at its top left), so that the pointer
+// can rest off the window.
+const SCREEN = { width: 1280, height: 1024 };
+// Longest one live test may take, its dashboard's start included.
+export const LIVE_TEST_LIMIT_MS = 90_000;
+
+// Returns the colour `name` of the layout's theme, as "#rrggbb".
+export function paletteColor(name) {
+  return themeColor(LAYOUT, name);
+}
+
+// Opens the dashboard with `args` on a virtual screen of its own, both ended when the test `t`
+// ends. Resolves to the session of startDashboard(), with `dir`, a scratch folder of the test.
+export async function openDashboard(t, { args = [], env = {} } = {}) {
+  const dir = scratchDir(t);
+  const screen = await startVirtualScreen(SCREEN.width, SCREEN.height);
+  t.after(() => screen.stop());
+  const session = await startDashboard({
+    display: screen.display,
+    args,
+    env: { CARD_PREVIEWS, ...env },
+    eventsFile: path.join(dir, "events.log"),
+  });
+  t.after(() => session.stop());
+  return { ...session, dir };
+}
+
+// Returns the boxes { left, top, right, bottom } of the cards in `picture`, in reading order.
+export function cardBoxes(picture) {
+  const { rows } = cardGrid(picture, paletteColor("grid-background"));
+  return rows.flatMap((row) =>
+    row.cards.map((card) => ({ left: card.left, right: card.right, top: row.top, bottom: row.bottom })),
+  );
+}
+
+// Returns the middle of `box`.
+export function middleOf(box) {
+  return { x: Math.round((box.left + box.right) / 2), y: Math.round((box.top + box.bottom) / 2) };
+}
+
+// Fewer differing pixels than this are the renderer's anti-aliasing of a partly redrawn corner,
+// not a change of look: the smallest change of look, a card's border, is hundreds of pixels.
+const CHANGED_PIXELS = 16;
+
+// Returns how many pixels of `box` (all of the picture when null) differ between the pictures,
+// leaving out the pixels of `skipped` boxes.
+function differingPixels(before, after, box, skipped = []) {
+  const area = box ?? { left: 0, top: 0, right: before.width - 1, bottom: before.height - 1 };
+  const isSkipped = (x, y) => skipped.some((s) => s.left <= x && x <= s.right && s.top <= y && y <= s.bottom);
+  let count = 0;
+  for (let y = area.top; y <= area.bottom; y += 1) {
+    for (let x = area.left; x <= area.right; x += 1) {
+      const at = (y * before.width + x) * 4;
+      if (before.data.readUInt32BE(at) === after.data.readUInt32BE(at) || isSkipped(x, y)) continue;
+      count += 1;
+    }
+  }
+  return count;
+}
+
+// Returns the indices of the cards in `boxes` whose look differs between the two pictures, and
+// whether anything outside the cards differs.
+export function changes(before, after, boxes) {
+  return {
+    cards: boxes.flatMap((box, index) => (differingPixels(before, after, box) >= CHANGED_PIXELS ? [index] : [])),
+    outside: differingPixels(before, after, null, boxes) >= CHANGED_PIXELS,
+  };
+}
+
+// Returns the box of every pixel of the palette's colour `name` in `picture`, or null.
+export function boxOfColor(picture, name) {
+  return boundsOf(picture, rgb(paletteColor(name)));
+}
+
+// The header of the window above the grid: its state, the reason of a failed refresh, Refresh.
+export function headerBox(picture, boxes) {
+  return { left: 0, top: 0, right: picture.width - 1, bottom: Math.max(0, boxes[0].top - 14) };
+}

@@ -1,0 +1,44 @@
+// The live dashboard under the pointer: hovering and clicking cards, as a person does it, seen on
+// pictures of the window and in the events the window's callbacks report.
+
+import assert from "node:assert/strict";
+import path from "node:path";
+import { test } from "node:test";
+
+import { FIXTURES } from "./helpers.mjs";
+import { LIVE_TEST_LIMIT_MS, cardBoxes, changes, middleOf, openDashboard } from "./live-helpers.mjs";
+
+// Nine cards, one of them marked selected in the file (index 5).
+const NINE_CARDS = path.join(FIXTURES, "nine-cards.json");
+const SELECTED_IN_FILE = 5;
+
+test("hover, click, click another and Escape each change exactly the cards they should", { timeout: LIVE_TEST_LIMIT_MS }, async (t) => {
+  const dashboard = await openDashboard(t, { args: [NINE_CARDS] });
+  let before = await dashboard.picture();
+  const boxes = cardBoxes(before);
+  assert.equal(boxes.length, 9, "cards read back from the window");
+
+  // Each step: what the person does, the cards whose look it changes and the events it reports.
+  const steps = [
+    { name: "hover card 1", act: () => dashboard.pointAt(middleOf(boxes[1]).x, middleOf(boxes[1]).y), changed: [1], events: [] },
+    { name: "click card 1", act: () => dashboard.click(middleOf(boxes[1]).x, middleOf(boxes[1]).y), changed: [1, SELECTED_IN_FILE], events: ["card-clicked 1", "selected 1"] },
+    { name: "click card 7", act: () => dashboard.click(middleOf(boxes[7]).x, middleOf(boxes[7]).y), changed: [1, 7], events: ["card-clicked 7", "selected 7"] },
+    { name: "click card 7 again", act: () => dashboard.click(middleOf(boxes[7]).x, middleOf(boxes[7]).y), changed: [], events: ["card-clicked 7", "selected 7"] },
+    // The pointer still rests on card 7, which goes from the selected look to the hovered one.
+    { name: "Escape", act: () => dashboard.key("Escape"), changed: [7], events: ["selection-cleared"] },
+    { name: "pointer off the cards", act: () => dashboard.pointAt(middleOf(boxes[7]).x, boxes[7].bottom + 8), changed: [7], events: [] },
+  ];
+  for (const step of steps) {
+    await t.test(step.name, async () => {
+      const reported = dashboard.events().length;
+      step.act();
+      for (const line of step.events) await dashboard.waitForEvent(line);
+      const after = await dashboard.picture();
+      const seen = changes(before, after, boxes);
+      assert.deepEqual(seen.cards, step.changed, "cards that changed");
+      assert.equal(seen.outside, false, "something outside the cards changed");
+      assert.deepEqual(dashboard.events().slice(reported), step.events, "events reported");
+      before = after;
+    });
+  }
+});
