@@ -1,9 +1,9 @@
 # 64-bit IBM Z (s390x), the big-endian target, built by Debian's cross compiler; the tests run
 # under user-mode emulation. GoogleTest, a static library, comes from Debian's multiarch package
 # (libgtest-dev:s390x). ICU and what the emulator loads come from Debian's s390x packages
-# unpacked by scripts/unpack-s390x-runtime, since multiarch cannot install them whenever the two
-# ports' C libraries differ by an update: that folder is where CMake finds ICU and the root the
-# emulator loads programs from.
+# unpacked by scripts/unpack-s390x-runtime: Debian 12's security archive has no s390x, so
+# multiarch cannot install them once the host's C library takes an update. That folder is where
+# CMake finds ICU and the root the emulator loads programs from.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR s390x)
 set(CMAKE_CXX_COMPILER s390x-linux-gnu-g++)
