@@ -78,6 +78,8 @@ std::u32string flatten(std::string_view text) {
 
 std::string flatten_whitespace(std::string_view text) { return encode(flatten(text)); }
 
+std::size_t char_count(std::string_view text) { return decode(text).size(); }
+
 NotePreview note_preview(std::span<const NoteEntry> entries) {
   if (entries.empty()) {
     return {std::string{MISSING_LABEL}, CardState::MissingNote};

@@ -2,6 +2,7 @@
 // purpose and easy to check by eye; it is what the optimised view model is compared against.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +17,12 @@ namespace app::reference {
 // Unicode White_Space, joined by single U+0020, each maximal ill-formed byte sequence replaced by
 // U+FFFD. Builds every intermediate form in full.
 [[nodiscard]] std::string flatten_whitespace(std::string_view text);
+
+// char_count()
+//
+// Returns the same count as app::char_count(): the characters of `text` as ICU's converter decodes
+// it, each maximal ill-formed byte sequence one U+FFFD.
+[[nodiscard]] std::size_t char_count(std::string_view text);
 
 // note_preview()
 //

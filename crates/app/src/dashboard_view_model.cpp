@@ -145,6 +145,19 @@ std::ostream& operator<<(std::ostream& out, SelectionState state) {
   return out << display_name(state);
 }
 
+CardState card_state(const NotePreview& preview, bool has_image, bool partial_data) noexcept {
+  if (preview.state == CardState::MissingNote) {
+    return CardState::MissingNote;
+  }
+  if (!has_image) {
+    return CardState::MissingImage;
+  }
+  if (partial_data) {
+    return CardState::MissingPartialData;
+  }
+  return CardState::Ready;
+}
+
 std::size_t char_count(std::string_view text) noexcept {
   std::size_t count = 0;
   for (std::size_t pos = 0; pos < text.size(); pos += detail::decode_utf8_char(text, pos).size) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <sstream>
@@ -44,29 +45,34 @@ struct Variant {
   std::string_view name;
 };
 
-constexpr std::array CARD_STATES{
-    Variant<CardState>{CardState::Ready, 0, "Ready"},
-    Variant<CardState>{CardState::MissingImage, 1, "MissingImage"},
-    Variant<CardState>{CardState::MissingNote, 2, "MissingNote"},
-    Variant<CardState>{CardState::MissingPartialData, 3, "MissingPartialData"},
-};
-constexpr std::array REFRESH_STATES{
-    Variant<RefreshState>{RefreshState::Idle, 0, "Idle"},
-    Variant<RefreshState>{RefreshState::Refreshing, 1, "Refreshing"},
-    Variant<RefreshState>{RefreshState::Error, 2, "Error"},
-};
-constexpr std::array SELECTION_STATES{
-    Variant<SelectionState>{SelectionState::Hovered, 0, "Hovered"},
-    Variant<SelectionState>{SelectionState::Selected, 1, "Selected"},
-    Variant<SelectionState>{SelectionState::None, 2, "None"},
-};
+// What each variant must be, row for row beside the view model's own list of the variants: a
+// variant added to the list without a row here fails to compile.
+constexpr std::array<Variant<CardState>, CARD_STATES.size()> EXPECTED_CARD_STATES{{
+    {CardState::Ready, 0, "Ready"},
+    {CardState::MissingImage, 1, "MissingImage"},
+    {CardState::MissingNote, 2, "MissingNote"},
+    {CardState::MissingPartialData, 3, "MissingPartialData"},
+}};
+constexpr std::array<Variant<RefreshState>, REFRESH_STATES.size()> EXPECTED_REFRESH_STATES{{
+    {RefreshState::Idle, 0, "Idle"},
+    {RefreshState::Refreshing, 1, "Refreshing"},
+    {RefreshState::Error, 2, "Error"},
+}};
+constexpr std::array<Variant<SelectionState>, SELECTION_STATES.size()> EXPECTED_SELECTION_STATES{{
+    {SelectionState::Hovered, 0, "Hovered"},
+    {SelectionState::Selected, 1, "Selected"},
+    {SelectionState::None, 2, "None"},
+}};
 
 static_assert(sizeof(CardState) == 1 && sizeof(RefreshState) == 1 && sizeof(SelectionState) == 1);
 
 template <typename State, std::size_t N>
-void expect_variants(const std::array<Variant<State>, N>& variants) {
-  for (const auto& variant : variants) {
+void expect_variants(const std::array<State, N>& listed,
+                     const std::array<Variant<State>, N>& variants) {
+  for (std::size_t i = 0; i < N; ++i) {
+    const Variant<State>& variant = variants[i];
     SCOPED_TRACE(variant.name);
+    EXPECT_EQ(listed[i], variant.state) << "the view model lists its variants out of order";
     EXPECT_EQ(static_cast<std::uint8_t>(variant.state), variant.value);
     EXPECT_EQ(display_name(variant.state), variant.name);
     std::ostringstream streamed;
@@ -80,9 +86,25 @@ void expect_variants(const std::array<Variant<State>, N>& variants) {
 }
 
 TEST(StateEnumerations, VariantsHaveTheirValuesNamesAndEquality) {
-  expect_variants(CARD_STATES);
-  expect_variants(REFRESH_STATES);
-  expect_variants(SELECTION_STATES);
+  expect_variants(CARD_STATES, EXPECTED_CARD_STATES);
+  expect_variants(REFRESH_STATES, EXPECTED_REFRESH_STATES);
+  expect_variants(SELECTION_STATES, EXPECTED_SELECTION_STATES);
+}
+
+// A variant added to an enumeration needs a display name (the switch over it warns without
+// one), and then fails here until the enumeration's list of variants has it too.
+template <typename State, std::size_t N>
+void expect_names_only_for(const std::array<State, N>& listed, std::string_view unnamed) {
+  for (unsigned value = 0; value <= 0xFFU; ++value) {
+    const bool named = display_name(static_cast<State>(value)) != unnamed;
+    EXPECT_EQ(named, value < listed.size()) << "the value " << value;
+  }
+}
+
+TEST(StateEnumerations, EveryNamedVariantIsListed) {
+  expect_names_only_for(CARD_STATES, "CardState(invalid)");
+  expect_names_only_for(REFRESH_STATES, "RefreshState(invalid)");
+  expect_names_only_for(SELECTION_STATES, "SelectionState(invalid)");
 }
 
 TEST(StateEnumerations, DefaultsAreIdleAndNoneNotTheZeroValue) {
@@ -92,6 +114,37 @@ TEST(StateEnumerations, DefaultsAreIdleAndNoneNotTheZeroValue) {
   EXPECT_NE(DEFAULT_SELECTION_STATE, SelectionState::Selected);
   EXPECT_NE(DEFAULT_SELECTION_STATE, SelectionState{});
 }
+
+// --- The state a card shows ---------------------------------------------------------------------
+
+struct StateCase {
+  std::string_view name;
+  CardState preview_state;
+  bool has_image;
+  bool partial_data;
+  CardState expected;
+};
+
+class CardStateOf : public testing::TestWithParam<StateCase> {};
+
+TEST_P(CardStateOf, FollowsTheOrderNoteImagePartial) {
+  const StateCase& c = GetParam();
+  EXPECT_EQ(
+      card_state(NotePreview{.preview = "", .state = c.preview_state}, c.has_image, c.partial_data),
+      c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, CardStateOf,
+    testing::Values(
+        StateCase{"Complete", CardState::Ready, true, false, CardState::Ready},
+        StateCase{"NoImage", CardState::Ready, false, false, CardState::MissingImage},
+        StateCase{"Partial", CardState::Ready, true, true, CardState::MissingPartialData},
+        StateCase{"NoImageAndPartial", CardState::Ready, false, true, CardState::MissingImage},
+        StateCase{"NoNote", CardState::MissingNote, true, false, CardState::MissingNote},
+        StateCase{"NoNoteNoImagePartial", CardState::MissingNote, false, true,
+                  CardState::MissingNote}),
+    [](const testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
 
 // --- note_preview
 // ---------------------------------------------------------------------------------
@@ -182,6 +235,56 @@ INSTANTIATE_TEST_SUITE_P(
               "  " + std::string(40, 'a') + "\n\n\n" + std::string(40, 'b') + "  ",
               std::string(40, 'a') + " " + std::string(36, 'b') + "...")),
     [](const auto& info) { return info.param.name; });
+
+// The 80-character limit and the 77-character cut, at, one below and one above each, in
+// characters of every encoded length: `split` characters of one kind followed by characters of
+// another, so that the cut falls right after, right before and between multi-byte characters.
+// The longest texts put blocks of ASCII after 80 four-byte characters, the most the preview can
+// hold before it knows the text is too long.
+struct CharacterKind {
+  std::string_view name;
+  std::string_view leading;
+  std::string_view trailing;
+};
+
+constexpr std::array<CharacterKind, 4> CHARACTER_KINDS{{
+    {"ascii", "a", "b"},
+    {"two-byte", "\u00E9", "\u00FC"},
+    {"three-byte", "\u4E2D", "\u6587"},
+    {"four-byte", "\U0001F600", "\U0001F680"},
+}};
+
+TEST(NotePreviewLimits, CutsAfterEightyCharactersOfEveryEncodedLength) {
+  constexpr std::size_t LIMIT = 80;
+  constexpr std::size_t KEPT = 77;
+  constexpr std::array<std::size_t, 5> TOTALS{LIMIT - 1, LIMIT, LIMIT + 1, LIMIT + 2, LIMIT + 20};
+  constexpr std::array<std::size_t, 5> SPLITS{1, KEPT - 1, KEPT, KEPT + 1, LIMIT};
+  for (const CharacterKind& first : CHARACTER_KINDS) {
+    for (const CharacterKind& then : CHARACTER_KINDS) {
+      for (const std::size_t total : TOTALS) {
+        for (const std::size_t split : SPLITS) {
+          if (split > total) {
+            continue;
+          }
+          SCOPED_TRACE(testing::Message() << split << " " << first.name << " then " << total - split
+                                          << " " << then.name << " characters");
+          const std::string body =
+              repeat(first.leading, split) + repeat(then.trailing, total - split);
+          const std::size_t kept_first = std::min(split, KEPT);
+          const std::string expected = total <= LIMIT
+                                           ? body
+                                           : repeat(first.leading, kept_first) +
+                                                 repeat(then.trailing, KEPT - kept_first) + "...";
+          const NotePreview result = note_preview(note(body));
+          EXPECT_EQ(result.preview, expected);
+          EXPECT_EQ(result.state, CardState::Ready);
+          EXPECT_EQ(char_count(body), total);
+          EXPECT_EQ(flatten_whitespace(body), body);
+        }
+      }
+    }
+  }
+}
 
 // Each maximal ill-formed subsequence becomes one U+FFFD and counts as one character.
 INSTANTIATE_TEST_SUITE_P(

@@ -35,8 +35,17 @@ std::vector<AllocationCase> allocation_cases() {
       {"EmptyBody", note(""), 0},
       {"WhiteSpaceOnlyMebibyte", note(repeat(" \n\u3000", MIB / 5)), 0},
       {"ShortWords", note("  two\n words "), 0},
+      {"OneByteShortOfTheInlineBuffer", note(std::string(inline_capacity - 1, 'a')), 0},
       {"FillsTheInlineBuffer", note(std::string(inline_capacity, 'a')), 0},
       {"OneByteBeyondTheInlineBuffer", note(std::string(inline_capacity + 1, 'a')), 1},
+      {"FlattenedToFillTheInlineBuffer",
+       note(" \n" + std::string(inline_capacity / 2, 'a') + "\t\r\n" +
+            std::string(inline_capacity - inline_capacity / 2 - 1, 'b') + "  "),
+       0},
+      {"FlattenedToOneByteBeyondTheInlineBuffer",
+       note(" \n" + std::string(inline_capacity / 2, 'a') + "\t\r\n" +
+            std::string(inline_capacity - inline_capacity / 2, 'b') + "  "),
+       1},
       {"EightyCharactersWhole", note(repeat("word ", 16)), 1},
       {"MebibyteOfWordsIsCut", note(repeat("many words\n", MIB / 11)), 1},
       {"MebibyteWordIsCut", note(std::string(MIB, 'w')), 1},

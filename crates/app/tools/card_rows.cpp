@@ -10,13 +10,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::array CARD_STATES{CardState::Ready, CardState::MissingImage, CardState::MissingNote,
-                                 CardState::MissingPartialData};
-constexpr std::array REFRESH_STATES{RefreshState::Idle, RefreshState::Refreshing,
-                                    RefreshState::Error};
-constexpr std::array SELECTION_STATES{SelectionState::Hovered, SelectionState::Selected,
-                                      SelectionState::None};
-
 // `text` in double quotes, with JSON's escapes for quotes, backslashes and control characters:
 // the file's own strings may hold line breaks, and an error must stay one line.
 [[nodiscard]] std::string in_quotes(std::string_view text) {
@@ -181,19 +174,6 @@ CardsFile parse_cards_file(std::string_view json_text) {
     file.cards.push_back(card_at(cards[i], "cards[" + std::to_string(i) + "]"));
   }
   return file;
-}
-
-CardState card_state(const NotePreview& preview, bool has_image, bool partial_data) {
-  if (preview.state == CardState::MissingNote) {
-    return CardState::MissingNote;
-  }
-  if (!has_image) {
-    return CardState::MissingImage;
-  }
-  if (partial_data) {
-    return CardState::MissingPartialData;
-  }
-  return CardState::Ready;
 }
 
 CardRow card_row(const CardInput& card) {

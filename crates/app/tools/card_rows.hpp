@@ -65,17 +65,10 @@ struct CardRow {
 // JSON, or when a field is missing, has the wrong type or names no variant of its state.
 [[nodiscard]] CardsFile parse_cards_file(std::string_view json_text);
 
-// card_state()
-//
-// Returns the one state a card shows. A card without a usable note is MissingNote, whatever else
-// it lacks, because its preview says so; then a card without an image is MissingImage; then a
-// card with partial data is MissingPartialData; every other card is Ready.
-[[nodiscard]] CardState card_state(const NotePreview& preview, bool has_image, bool partial_data);
-
 // card_row()
 //
 // Returns the row shown for `card`: its title, image and selection unchanged, its notes' preview
-// from note_preview(), and its state from card_state().
+// from note_preview(), and its state from card_state() of the view model.
 [[nodiscard]] CardRow card_row(const CardInput& card);
 
 // rows_json()

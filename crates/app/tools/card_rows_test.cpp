@@ -119,37 +119,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "Refreshing, Error"}),
     [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
 
-// --- The state a card shows ---------------------------------------------------------------------
-
-struct StateCase {
-  std::string_view name;
-  CardState preview_state;
-  bool has_image;
-  bool partial_data;
-  CardState expected;
-};
-
-class CardStateOf : public testing::TestWithParam<StateCase> {};
-
-TEST_P(CardStateOf, FollowsTheOrderNoteImagePartial) {
-  const StateCase& c = GetParam();
-  EXPECT_EQ(
-      card_state(NotePreview{.preview = "", .state = c.preview_state}, c.has_image, c.partial_data),
-      c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cards, CardStateOf,
-    testing::Values(
-        StateCase{"Complete", CardState::Ready, true, false, CardState::Ready},
-        StateCase{"NoImage", CardState::Ready, false, false, CardState::MissingImage},
-        StateCase{"Partial", CardState::Ready, true, true, CardState::MissingPartialData},
-        StateCase{"NoImageAndPartial", CardState::Ready, false, true, CardState::MissingImage},
-        StateCase{"NoNote", CardState::MissingNote, true, false, CardState::MissingNote},
-        StateCase{"NoNoteNoImagePartial", CardState::MissingNote, false, true,
-                  CardState::MissingNote}),
-    [](const testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
-
 // --- Rows ---------------------------------------------------------------------------------------
 
 TEST(CardRow, TakesPreviewFromTheFirstNoteAndKeepsTheRest) {

@@ -1,0 +1,81 @@
+// One character that is not whitespace inside a long run of ASCII whitespace: at every offset of
+// runs of every length, up to past the point where the whitespace skip has gone through each of
+// its loops (the widest steps 128 bytes), with the text at every alignment of a 64-byte line. A
+// skip that looks at one block of a step one byte off, or steps over a block, loses the
+// character, or finds one that is not there. Results are compared with the reference.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dashboard_view_model.hpp"
+#include "note_preview_reference.hpp"
+
+namespace app {
+namespace {
+
+constexpr std::size_t LONGEST_RUN = 448;
+constexpr std::size_t ALIGNMENTS = 64;
+
+constexpr std::string_view ASCII_WHITE_SPACE = " \t\n\v\f\r";
+
+// Bytes that are not whitespace: most next to a whitespace byte in value, the highest and the
+// lowest ASCII byte, and one that is not ASCII (ill-formed on its own).
+constexpr std::string_view LONE_CHARACTERS{"x\x08\x0E\x1F!\x7F\0\x80", 8};
+
+// The run of `length` bytes whose byte at `offset` is a lone character. The whitespace bytes
+// cycle through every ASCII whitespace byte, from a different one in each run.
+std::string run_with_lone_character(std::size_t length, std::size_t offset) {
+  std::string run(length, ' ');
+  for (std::size_t i = 0; i < length; ++i) {
+    run[i] = ASCII_WHITE_SPACE[(i + length) % ASCII_WHITE_SPACE.size()];
+  }
+  run[offset] = LONE_CHARACTERS[(length + offset) % LONE_CHARACTERS.size()];
+  return run;
+}
+
+std::string described(std::size_t length, std::size_t offset) {
+  return "run of " + std::to_string(length) + " bytes, lone character at " + std::to_string(offset);
+}
+
+std::string described(std::size_t length, std::size_t offset, std::size_t alignment) {
+  return described(length, offset) + ", text at alignment " + std::to_string(alignment);
+}
+
+// Copies `run` into `line` at `alignment` and returns the copy.
+template <std::size_t N>
+std::string_view placed(std::array<char, N>& line, std::size_t alignment, std::string_view run) {
+  std::memcpy(line.data() + alignment, run.data(), run.size());
+  return {line.data() + alignment, run.size()};
+}
+
+TEST(LoneCharacterInWhiteSpace, IsFoundAtEveryOffsetOfEveryRunAtEveryAlignment) {
+  alignas(ALIGNMENTS) std::array<char, ALIGNMENTS + LONGEST_RUN> line{};
+  for (std::size_t length = 1; length <= LONGEST_RUN; ++length) {
+    for (std::size_t offset = 0; offset < length; ++offset) {
+      const std::string run = run_with_lone_character(length, offset);
+      const std::string flat = reference::flatten_whitespace(run);
+      const std::vector<NoteEntry> entries{NoteEntry{"", run}};
+      const NotePreview expected = reference::note_preview(entries);
+      const NotePreview actual = note_preview(entries);
+      ASSERT_EQ(actual.preview, expected.preview) << described(length, offset);
+      ASSERT_EQ(actual.state, expected.state) << described(length, offset);
+      for (std::size_t alignment = 0; alignment < ALIGNMENTS; ++alignment) {
+        ASSERT_EQ(flatten_whitespace(placed(line, alignment, run)), flat)
+            << described(length, offset, alignment);
+      }
+      // One alignment per run for the count, a different one each time: each run length still
+      // meets every alignment, in a fraction of the time.
+      const std::size_t alignment = (length + offset) % ALIGNMENTS;
+      ASSERT_EQ(char_count(placed(line, alignment, run)), reference::char_count(run))
+          << described(length, offset, alignment);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace app
