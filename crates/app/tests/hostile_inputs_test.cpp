@@ -209,6 +209,19 @@ void expect_one_line(const ProcessResult& result, const std::string& message) {
   EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
 }
 
+// The run ended within its time with `exit_code` and standard error `message` alone on one line
+// (nothing when `message` is empty). A run that fails has run no check unless `checks_run`: what
+// the harness refuses, it refuses before the first check starts.
+void expect_ended_with(const ProcessResult& result, int exit_code, const std::string& message,
+                       bool checks_run) {
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, exit_code) << result.err;
+  expect_one_line(result, message);
+  if (exit_code != 0 && !checks_run) {
+    EXPECT_EQ(result.out.find("[ RUN      ]"), std::string::npos) << result.out;
+  }
+}
+
 ProcessResult run_bounded(const std::vector<std::string>& args,
                           const std::vector<std::string>& environment,
                           const fs::path& working_directory) {
@@ -224,12 +237,7 @@ class HostileArgumentTest : public testing::TestWithParam<ArgumentCase> {};
 TEST_P(HostileArgumentTest, EndsAtOnceWithOneLine) {
   const ArgumentCase& c = GetParam();
   const ProcessResult result = run_bounded(c.args, c.environment, PACKAGE_ROOT);
-  EXPECT_FALSE(result.timed_out);
-  EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
-  expect_one_line(result, c.message);
-  if (c.exit_code != 0 && !c.checks_run) {
-    EXPECT_EQ(result.out.find("[ RUN      ]"), std::string::npos) << result.out;
-  }
+  expect_ended_with(result, c.exit_code, c.message, c.checks_run);
 }
 
 const std::string HUNDRED_KB(100'000, 'x');
@@ -511,14 +519,8 @@ TEST_P(HostileFlagFileTest, EndsAtOnceWithItsOutcome) {
     argv = {"/bin/sh", "-c", c.piped_from + R"( | exec "$0" --gtest_flagfile=/dev/stdin)",
             CHECK_EXECUTABLE};
   }
-  ProcessOptions options = bounded(root());
-  const ProcessResult result = run_process(argv, options);
-  EXPECT_FALSE(result.timed_out);
-  EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
-  expect_one_line(result, c.message);
-  if (c.exit_code != 0 && !c.checks_run) {
-    EXPECT_EQ(result.out.find("[ RUN      ]"), std::string::npos) << result.out;
-  }
+  const ProcessResult result = run_process(argv, bounded(root()));
+  expect_ended_with(result, c.exit_code, c.message, c.checks_run);
 }
 
 constexpr std::size_t FLAG_FILE_CAP = std::size_t{1} << 20;
