@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace test_support {
 
@@ -18,6 +19,19 @@ namespace test_support {
     text += piece;
   }
   return text;
+}
+
+// numbered_words()
+//
+// Returns the `count` words "w1", "w2", ... "w<count>", in that order: words that no check name
+// holds, for messages that list words.
+[[nodiscard]] inline std::vector<std::string> numbered_words(std::size_t count) {
+  std::vector<std::string> words;
+  words.reserve(count);
+  for (std::size_t i = 1; i <= count; ++i) {
+    words.push_back("w" + std::to_string(i));
+  }
+  return words;
 }
 
 // Every character with the Unicode White_Space property, one UTF-8 encoding each, in code point
