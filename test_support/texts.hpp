@@ -42,6 +42,9 @@ inline constexpr std::array<std::string_view, 25> WHITE_SPACE{
     "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
 };
 
+// The ASCII characters among them, U+0009..U+000D and U+0020, as one text.
+inline constexpr std::string_view ASCII_WHITE_SPACE = "\t\n\v\f\r ";
+
 // all_white_space()
 //
 // Returns every White_Space character once, in code point order, as one text.
