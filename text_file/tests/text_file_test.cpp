@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -112,7 +113,7 @@ TEST(ReadTextFile, APipeAtTheLimitIsReadAndOneByteMoreIsRefused) {
 }
 
 // The layout file's own limit, on sparse files of NUL bytes (valid UTF-8).
-TEST_F(ScratchFile, ALayoutFileOfExactlyTheCapIsRead) {
+TEST_F(ScratchFile, ALayoutFileAtTheCapIsReadAndOneByteMoreIsRefused) {
   for (const std::size_t size :
        {MAX_TEXT_FILE_BYTES - 1, MAX_TEXT_FILE_BYTES, MAX_TEXT_FILE_BYTES + 1}) {
     std::ofstream{path(), std::ios::binary | std::ios::trunc} << "for card-data";
