@@ -21,6 +21,7 @@
 #include "dashboard_view_model.hpp"
 #include "detail/kernel.hpp"
 #include "note_preview_reference.hpp"
+#include "texts.hpp"
 
 namespace {
 
@@ -29,9 +30,7 @@ using app::NotePreview;
 
 constexpr std::size_t MIB = std::size_t{1} << 20;
 
-const std::string SENTENCE =
-    "this note has many words and should be flattened into a single line while still preserving "
-    "a readable preview for rapid dashboard scanning";
+const std::string SENTENCE{test_support::SENTENCE};
 
 std::string repeat_to_size(std::string_view piece, std::size_t size) {
   std::string text;

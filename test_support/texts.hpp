@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace test_support {
 
@@ -20,6 +21,19 @@ namespace test_support {
   return text;
 }
 
+// numbered_words()
+//
+// Returns the `count` words "w1", "w2", ... "w<count>", in that order: words that no check name
+// holds, for messages that list words.
+[[nodiscard]] inline std::vector<std::string> numbered_words(std::size_t count) {
+  std::vector<std::string> words;
+  words.reserve(count);
+  for (std::size_t i = 1; i <= count; ++i) {
+    words.push_back("w" + std::to_string(i));
+  }
+  return words;
+}
+
 // Every character with the Unicode White_Space property, one UTF-8 encoding each, in code point
 // order.
 inline constexpr std::array<std::string_view, 25> WHITE_SPACE{
@@ -27,6 +41,9 @@ inline constexpr std::array<std::string_view, 25> WHITE_SPACE{
     "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
     "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
 };
+
+// The ASCII characters among them, U+0009..U+000D and U+0020, as one text.
+inline constexpr std::string_view ASCII_WHITE_SPACE = "\t\n\v\f\r ";
 
 // all_white_space()
 //

@@ -43,6 +43,7 @@ struct ShownCase {
   std::string shown;
 };
 
+using test_support::numbered_words;
 using test_support::repeat;
 
 // Arguments are shown on one line, as valid UTF-8, at most MAX_SHOWN_ARGUMENT_CHARS characters.
@@ -69,24 +70,16 @@ TEST(ShownArgument, EscapesWhatATerminalWouldMisreadAndShortens) {
   }
 }
 
-std::vector<std::string> words(std::size_t count) {
-  std::vector<std::string> listed;
-  for (std::size_t i = 1; i <= count; ++i) {
-    listed.push_back("w" + std::to_string(i));
-  }
-  return listed;
-}
-
 // One, two and three words; one below, at and one above the number shown in full.
 TEST(ListedWords, JoinsWithOrAndShowsHowManyMore) {
   static_assert(MAX_LISTED_WORDS == 5);
-  EXPECT_EQ(listed_words(words(1)), "'w1'");
-  EXPECT_EQ(listed_words(words(2)), "'w1' or 'w2'");
-  EXPECT_EQ(listed_words(words(3)), "'w1', 'w2' or 'w3'");
-  EXPECT_EQ(listed_words(words(4)), "'w1', 'w2', 'w3' or 'w4'");
-  EXPECT_EQ(listed_words(words(5)), "'w1', 'w2', 'w3', 'w4' or 'w5'");
-  EXPECT_EQ(listed_words(words(6)), "'w1', 'w2', 'w3', 'w4', 'w5' or 1 more");
-  EXPECT_EQ(listed_words(words(7)), "'w1', 'w2', 'w3', 'w4', 'w5' or 2 more");
+  EXPECT_EQ(listed_words(numbered_words(1)), "'w1'");
+  EXPECT_EQ(listed_words(numbered_words(2)), "'w1' or 'w2'");
+  EXPECT_EQ(listed_words(numbered_words(3)), "'w1', 'w2' or 'w3'");
+  EXPECT_EQ(listed_words(numbered_words(4)), "'w1', 'w2', 'w3' or 'w4'");
+  EXPECT_EQ(listed_words(numbered_words(5)), "'w1', 'w2', 'w3', 'w4' or 'w5'");
+  EXPECT_EQ(listed_words(numbered_words(6)), "'w1', 'w2', 'w3', 'w4', 'w5' or 1 more");
+  EXPECT_EQ(listed_words(numbered_words(7)), "'w1', 'w2', 'w3', 'w4', 'w5' or 2 more");
   EXPECT_EQ(listed_words({"\x1B[0m"}), "'\\x1B[0m'");
 }
 

@@ -3,11 +3,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -15,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "guarded_buffer.hpp"
 #include "text_file/utf8_file.hpp"
 #include "text_file/utf8_validation.hpp"
 
@@ -28,40 +28,7 @@ using text_file::read_utf8_file;
 using text_file::TextFileRules;
 using text_file::Utf8File;
 
-// --- Views that end at an inaccessible page --------------------------------------------------
-
-// Bytes placed at the very end of readable memory, followed by a page that cannot be read: a
-// read one byte past the end faults in every build, not only under a sanitizer.
-class GuardedBytes {
- public:
-  explicit GuardedBytes(std::string_view bytes) {
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    pages_ = (bytes.size() + page - 1) / page * page + page;
-    void* memory =
-        mmap(nullptr, pages_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) {
-      throw std::runtime_error("mmap failed");
-    }
-    base_ = static_cast<char*>(memory);
-    char* guard = base_ + pages_ - page;
-    if (mprotect(guard, page, PROT_NONE) != 0) {
-      throw std::runtime_error("mprotect failed");
-    }
-    char* start = guard - bytes.size();
-    std::memcpy(start, bytes.data(), bytes.size());
-    view_ = {start, bytes.size()};
-  }
-  GuardedBytes(const GuardedBytes&) = delete;
-  GuardedBytes& operator=(const GuardedBytes&) = delete;
-  ~GuardedBytes() { munmap(base_, pages_); }
-
-  [[nodiscard]] std::string_view view() const { return view_; }
-
- private:
-  char* base_ = nullptr;
-  std::size_t pages_ = 0;
-  std::string_view view_;
-};
+// --- Views that end at an inaccessible page (a read past the end faults) ----------------------
 
 struct EndCase {
   std::string name;
@@ -84,9 +51,9 @@ TEST(FirstInvalidUtf8, StopsAtTheEndOfTheView) {
       {"LoneContinuationLast", "w \x80", 2},
       {"OnlyALeadByte", "\xF0", 0},
   };
+  test_support::GuardedBuffer guarded{64};
   for (const EndCase& c : cases) {
-    const GuardedBytes guarded{c.bytes};
-    EXPECT_EQ(first_invalid_utf8(guarded.view()), c.first_invalid) << c.name;
+    EXPECT_EQ(first_invalid_utf8(guarded.place(c.bytes)), c.first_invalid) << c.name;
   }
 }
 
@@ -146,7 +113,7 @@ TEST(ReadTextFile, APipeAtTheLimitIsReadAndOneByteMoreIsRefused) {
 }
 
 // The layout file's own limit, on sparse files of NUL bytes (valid UTF-8).
-TEST_F(ScratchFile, ALayoutFileOfExactlyTheCapIsRead) {
+TEST_F(ScratchFile, ALayoutFileAtTheCapIsReadAndOneByteMoreIsRefused) {
   for (const std::size_t size :
        {MAX_TEXT_FILE_BYTES - 1, MAX_TEXT_FILE_BYTES, MAX_TEXT_FILE_BYTES + 1}) {
     std::ofstream{path(), std::ios::binary | std::ios::trunc} << "for card-data";

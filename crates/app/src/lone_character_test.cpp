@@ -15,6 +15,7 @@
 #include "dashboard_view_model.hpp"
 #include "detail/kernel.hpp"
 #include "note_preview_reference.hpp"
+#include "texts.hpp"
 
 namespace app {
 namespace {
@@ -22,7 +23,7 @@ namespace {
 constexpr std::size_t LONGEST_RUN = 448;
 constexpr std::size_t ALIGNMENTS = 64;
 
-constexpr std::string_view ASCII_WHITE_SPACE = " \t\n\v\f\r";
+using test_support::ASCII_WHITE_SPACE;
 
 // Bytes that are not whitespace: most next to a whitespace byte in value, the highest and the
 // lowest ASCII byte, and one that is not ASCII (ill-formed on its own).

@@ -38,7 +38,7 @@ std::string ascii_words_of_every_length() {
 }
 
 // Every ASCII whitespace byte, in a run long enough for every loop of the whitespace skip.
-std::string ascii_white_space_run() { return repeat(" \t\n\v\f\r ", 45); }
+std::string ascii_white_space_run() { return repeat(test_support::ASCII_WHITE_SPACE, 52); }
 
 struct ViewEndCase {
   std::string name;

@@ -17,6 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::ProcessOptions;
 using test_support::ProcessResult;
 using test_support::run_process;
 
@@ -236,6 +237,20 @@ TEST_F(ScratchPackage, AnUnknownOptionInAFlagFileIsRejected) {
   EXPECT_EQ(result.err,
             "dashboard_layout_tests: unknown GoogleTest flag '--gtest_shufle' in the flag file "
             "\"flags\"; run 'dashboard_layout_tests --help' to see the options\n");
+}
+
+// GTEST_FLAGFILE is read as --gtest_flagfile is, before the command line, which overrides it.
+TEST_F(ScratchPackage, TheEnvironmentsFlagFileIsReadAndTheCommandLineOverridesIt) {
+  write_layout("for card-data in cards: Card {}\nw: self.width / 3;");
+  std::ofstream{root() / "flags"} << "--gtest_filter=*." + LAYOUT_CHECK + "\n";
+  const ProcessOptions options{.working_directory = root(),
+                               .environment = {"GTEST_FLAGFILE=flags"}};
+  const ProcessResult from_file = run_process({CHECK_EXECUTABLE}, options);
+  EXPECT_EQ(from_file.exit_code, 0) << from_file.out << from_file.err;
+  EXPECT_EQ(checks_reported(from_file.out, "OK"), std::set<std::string>{LAYOUT_CHECK});
+  const ProcessResult overridden = run_process({CHECK_EXECUTABLE, "--gtest_filter=*"}, options);
+  EXPECT_EQ(overridden.exit_code, 0) << overridden.out << overridden.err;
+  EXPECT_EQ(checks_reported(overridden.out, "OK"), ALL_CHECKS);
 }
 
 TEST(CheckExecutable, HelpShowsGoogleTestFlagsAndWords) {

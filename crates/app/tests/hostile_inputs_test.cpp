@@ -209,6 +209,19 @@ void expect_one_line(const ProcessResult& result, const std::string& message) {
   EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
 }
 
+// The run ended within its time with `exit_code` and standard error `message` alone on one line
+// (nothing when `message` is empty). A run that fails has run no check unless `checks_run`: what
+// the harness refuses, it refuses before the first check starts.
+void expect_ended_with(const ProcessResult& result, int exit_code, const std::string& message,
+                       bool checks_run) {
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, exit_code) << result.err;
+  expect_one_line(result, message);
+  if (exit_code != 0 && !checks_run) {
+    EXPECT_EQ(result.out.find("[ RUN      ]"), std::string::npos) << result.out;
+  }
+}
+
 ProcessResult run_bounded(const std::vector<std::string>& args,
                           const std::vector<std::string>& environment,
                           const fs::path& working_directory) {
@@ -224,12 +237,7 @@ class HostileArgumentTest : public testing::TestWithParam<ArgumentCase> {};
 TEST_P(HostileArgumentTest, EndsAtOnceWithOneLine) {
   const ArgumentCase& c = GetParam();
   const ProcessResult result = run_bounded(c.args, c.environment, PACKAGE_ROOT);
-  EXPECT_FALSE(result.timed_out);
-  EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
-  expect_one_line(result, c.message);
-  if (c.exit_code != 0 && !c.checks_run) {
-    EXPECT_EQ(result.out.find("[ RUN      ]"), std::string::npos) << result.out;
-  }
+  expect_ended_with(result, c.exit_code, c.message, c.checks_run);
 }
 
 const std::string HUNDRED_KB(100'000, 'x');
@@ -240,6 +248,7 @@ const std::string FILTER_MATCHES_NOTHING =
 const std::string SEE_THE_CHECKS =
     "; run 'dashboard_layout_tests --gtest_list_tests' to see the checks";
 
+using test_support::numbered_words;
 using test_support::repeat;
 
 // Messages show at most 60 characters of an argument, and its ill-formed bytes and control
@@ -298,15 +307,6 @@ INSTANTIATE_TEST_SUITE_P(
                      "no check name contains '" + std::string(60, 'x') + "...'" + SEE_THE_CHECKS}),
     [](const auto& info) { return info.param.name; });
 
-// "w1 w2 ... wN", none of which a check name contains.
-std::vector<std::string> unknown_words(std::size_t count) {
-  std::vector<std::string> words;
-  for (std::size_t i = 1; i <= count; ++i) {
-    words.push_back("w" + std::to_string(i));
-  }
-  return words;
-}
-
 const std::string NO_CHECK_NAME_CONTAINS = "no check name contains ";
 
 // The listing of words that match no check, with one, two and three words, at the number it
@@ -314,20 +314,20 @@ const std::string NO_CHECK_NAME_CONTAINS = "no check name contains ";
 INSTANTIATE_TEST_SUITE_P(
     Listings, HostileArgumentTest,
     testing::Values(
-        ArgumentCase{"OneWord", unknown_words(1), 1,
+        ArgumentCase{"OneWord", numbered_words(1), 1,
                      NO_CHECK_NAME_CONTAINS + "'w1'" + SEE_THE_CHECKS},
-        ArgumentCase{"TwoWords", unknown_words(2), 1,
+        ArgumentCase{"TwoWords", numbered_words(2), 1,
                      NO_CHECK_NAME_CONTAINS + "'w1' or 'w2'" + SEE_THE_CHECKS},
-        ArgumentCase{"ThreeWords", unknown_words(3), 1,
+        ArgumentCase{"ThreeWords", numbered_words(3), 1,
                      NO_CHECK_NAME_CONTAINS + "'w1', 'w2' or 'w3'" + SEE_THE_CHECKS},
-        ArgumentCase{"OneWordBelowTheShownNumber", unknown_words(4), 1,
+        ArgumentCase{"OneWordBelowTheShownNumber", numbered_words(4), 1,
                      NO_CHECK_NAME_CONTAINS + "'w1', 'w2', 'w3' or 'w4'" + SEE_THE_CHECKS},
-        ArgumentCase{"ExactlyTheShownNumberOfWords", unknown_words(5), 1,
+        ArgumentCase{"ExactlyTheShownNumberOfWords", numbered_words(5), 1,
                      NO_CHECK_NAME_CONTAINS + "'w1', 'w2', 'w3', 'w4' or 'w5'" + SEE_THE_CHECKS},
         ArgumentCase{
-            "OneWordAboveTheShownNumber", unknown_words(6), 1,
+            "OneWordAboveTheShownNumber", numbered_words(6), 1,
             NO_CHECK_NAME_CONTAINS + "'w1', 'w2', 'w3', 'w4', 'w5' or 1 more" + SEE_THE_CHECKS},
-        ArgumentCase{"HundredThousandWords", unknown_words(100'000), 1,
+        ArgumentCase{"HundredThousandWords", numbered_words(100'000), 1,
                      NO_CHECK_NAME_CONTAINS + "'w1', 'w2', 'w3', 'w4', 'w5' or 99995 more" +
                          SEE_THE_CHECKS}),
     [](const auto& info) { return info.param.name; });
@@ -511,14 +511,8 @@ TEST_P(HostileFlagFileTest, EndsAtOnceWithItsOutcome) {
     argv = {"/bin/sh", "-c", c.piped_from + R"( | exec "$0" --gtest_flagfile=/dev/stdin)",
             CHECK_EXECUTABLE};
   }
-  ProcessOptions options = bounded(root());
-  const ProcessResult result = run_process(argv, options);
-  EXPECT_FALSE(result.timed_out);
-  EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
-  expect_one_line(result, c.message);
-  if (c.exit_code != 0 && !c.checks_run) {
-    EXPECT_EQ(result.out.find("[ RUN      ]"), std::string::npos) << result.out;
-  }
+  const ProcessResult result = run_process(argv, bounded(root()));
+  expect_ended_with(result, c.exit_code, c.message, c.checks_run);
 }
 
 constexpr std::size_t FLAG_FILE_CAP = std::size_t{1} << 20;
