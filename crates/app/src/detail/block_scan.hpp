@@ -7,6 +7,7 @@
 #include <bit>
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -63,11 +64,37 @@ struct FlatBlock {
                         // follows.
 };
 
+// COMPRESS_INDICES
+//
+// For each mask of eight lanes, the indices of its lanes in order, one a byte from the lowest
+// byte; the bytes beyond them hold 0x80. A byte shuffle by these indices moves the lanes of the
+// mask to the front: the table behind compress() in kernels whose processor has one.
+inline constexpr std::array<std::uint64_t, 256> COMPRESS_INDICES = [] {
+  std::array<std::uint64_t, 256> table{};
+  for (unsigned mask = 0; mask < table.size(); ++mask) {
+    std::uint64_t indices = 0;
+    unsigned filled = 0;
+    for (unsigned lane = 0; lane < 8; ++lane) {
+      if (((mask >> lane) & 1U) != 0) {
+        indices |= std::uint64_t{lane} << (8 * filled++);
+      }
+    }
+    for (; filled < 8; ++filled) {
+      indices |= std::uint64_t{0x80} << (8 * filled);
+    }
+    table.at(mask) = indices;
+  }
+  return table;
+}();
+
 // BlockScan
 //
 // The block steps of one kernel, built on its VectorOps. An `Ops` that also provides
 // `skip_long_ascii_white_space(text, pos)` (a wider loop, returning where the next wide step
-// would not be all ASCII whitespace) gets it for long runs.
+// would not be all ASCII whitespace) gets it for long runs; one that provides
+// `compress(block, lanes, out)` (writes to `out`, which has BLOCK_SIZE bytes of room, the lanes of
+// `block` that the lane mask `lanes` has, in order, and returns how many) gets it for compacting
+// whitespace runs.
 template <VectorOps Ops>
 struct BlockScan {
   using Vector = typename Ops::Vector;
@@ -292,14 +319,18 @@ struct BlockScan {
   // Writes to `out` the lanes of `block` below `end` that `kept` has, in order; returns how many.
   [[nodiscard]] static std::size_t compacted(Vector block, unsigned kept, std::size_t end,
                                              char* out) noexcept {
-    std::array<char, BLOCK_SIZE> lanes{};
-    Ops::store(lanes.data(), block);
-    std::size_t written = 0;
-    for (std::size_t lane = 0; lane < end; ++lane) {
-      out[written] = lanes[lane];
-      written += (kept >> lane) & 1U;
+    if constexpr (requires { Ops::compress(block, kept, out); }) {
+      return Ops::compress(block, kept & ((1U << end) - 1), out);
+    } else {
+      std::array<char, BLOCK_SIZE> lanes{};
+      Ops::store(lanes.data(), block);
+      std::size_t written = 0;
+      for (std::size_t lane = 0; lane < end; ++lane) {
+        out[written] = lanes[lane];
+        written += (kept >> lane) & 1U;
+      }
+      return written;
     }
-    return written;
   }
 
   // flatten_block() of a block whose first `size` bytes are ASCII, so each is a character.

@@ -96,6 +96,9 @@ class FlattenWalk {
           return pos;
         }
         pos = Blocks::skip_ascii_white_space(text, pos);
+      } else if (!may_start_white_space(text, pos)) {
+        // Most text after a whitespace run starts with a lead byte no whitespace has.
+        return pos;
       } else if (Blocks::starts_ideographic_space(text, pos)) {
         pos = Blocks::skip_ideographic_spaces(text, pos);
       } else {

@@ -1,8 +1,10 @@
-// The AVX2 kernel, built with -mavx2: the SSE2 block steps, and long runs of ASCII whitespace
-// 128 bytes at a time.
+// The AVX2 kernel, built with -mavx2: the SSE2 block steps, long runs of ASCII whitespace 128
+// bytes at a time, and whitespace runs compacted with a byte shuffle.
 #include <immintrin.h>
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "block_scan.hpp"
@@ -42,6 +44,24 @@ struct Ops : Sse2Ops {
       pos += STEP;
     }
     return pos;
+  }
+  // Writes the lanes of `block` that `lanes` has to `out`, in order: each half of the block
+  // shuffled by its table entry, the high half stored right after the lanes of the low one.
+  [[nodiscard]] static std::size_t compress(__m128i block, unsigned lanes, char* out) noexcept {
+    constexpr unsigned HALF = 8;
+    constexpr std::uint64_t TO_HIGH_HALF = 0x0808080808080808;
+    const unsigned low = lanes & 0xFFU;
+    const unsigned high = (lanes >> HALF) & 0xFFU;
+    const std::uint64_t high_indices = COMPRESS_INDICES.at(high) + TO_HIGH_HALF;
+    const __m128i indices = _mm_set_epi64x(static_cast<long long>(high_indices),
+                                           static_cast<long long>(COMPRESS_INDICES.at(low)));
+    const __m128i packed = _mm_shuffle_epi8(block, indices);
+    const auto low_count = static_cast<std::size_t>(std::popcount(low));
+    const auto high_count = static_cast<std::size_t>(std::popcount(high));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + low_count),
+                     _mm_unpackhi_epi64(packed, packed));
+    return low_count + high_count;
   }
 };
 

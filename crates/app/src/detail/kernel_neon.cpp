@@ -1,6 +1,9 @@
-// The NEON kernel, for aarch64, where every processor has NEON.
+// The NEON kernel, for aarch64, where every processor has NEON; whitespace runs are compacted
+// with a table lookup.
 #include <arm_neon.h>
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "block_scan.hpp"
@@ -43,6 +46,21 @@ struct Ops {
     const uint8x16_t weighted = vandq_u8(mask, vld1q_u8(WEIGHTS));
     return static_cast<unsigned>(vaddv_u8(vget_low_u8(weighted))) |
            (static_cast<unsigned>(vaddv_u8(vget_high_u8(weighted))) << 8U);
+  }
+  // Writes the lanes of `block` that `lanes` has to `out`, in order: each half of the block
+  // looked up by its table entry, the high half stored right after the lanes of the low one.
+  [[nodiscard]] static std::size_t compress(Vector block, unsigned lanes, char* out) noexcept {
+    constexpr unsigned HALF = 8;
+    const unsigned low = lanes & 0xFFU;
+    const unsigned high = (lanes >> HALF) & 0xFFU;
+    const uint8x8_t low_indices = vcreate_u8(COMPRESS_INDICES.at(low));
+    const uint8x8_t high_indices = vadd_u8(vcreate_u8(COMPRESS_INDICES.at(high)), vdup_n_u8(HALF));
+    const uint8x16_t packed = vqtbl1q_u8(block, vcombine_u8(low_indices, high_indices));
+    const auto low_count = static_cast<std::size_t>(std::popcount(low));
+    const auto high_count = static_cast<std::size_t>(std::popcount(high));
+    vst1_u8(reinterpret_cast<std::uint8_t*>(out), vget_low_u8(packed));
+    vst1_u8(reinterpret_cast<std::uint8_t*>(out + low_count), vget_high_u8(packed));
+    return low_count + high_count;
   }
 };
 
