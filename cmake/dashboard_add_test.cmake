@@ -5,7 +5,8 @@
 # Declares a GoogleTest executable of this project's tests: built from SOURCES with the
 # project's warnings and instrumentation, linked to GoogleTest's main, the test support library
 # and LIBRARIES, compiled with DEFINITIONS, built after DEPENDS (the programs it runs), and each
-# of its tests registered with CTest under LABELS, bounded by TIMEOUT when given.
+# of its tests registered with CTest under LABELS, bounded by TIMEOUT when given (five times
+# TIMEOUT in a sanitizer build).
 function(dashboard_add_test name)
   cmake_parse_arguments(PARSE_ARGV 1 test "" "TIMEOUT" "SOURCES;LABELS;LIBRARIES;DEFINITIONS;DEPENDS")
   if(NOT test_SOURCES OR NOT test_LABELS)
@@ -22,6 +23,11 @@ function(dashboard_add_test name)
   endif()
   set(properties LABELS "${test_LABELS}")
   if(test_TIMEOUT)
+    # A sanitizer build runs several times slower, the more so on a machine of two cores running
+    # several tests at once; the timeout bounds a hang, not the speed.
+    if(DASHBOARD_SANITIZERS)
+      math(EXPR test_TIMEOUT "${test_TIMEOUT} * 5")
+    endif()
     list(APPEND properties TIMEOUT ${test_TIMEOUT})
   endif()
   gtest_discover_tests(${name} PROPERTIES ${properties})
