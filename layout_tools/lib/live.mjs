@@ -15,7 +15,7 @@ export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "
 export const DASHBOARD = path.join(ROOT, "scripts/dashboard");
 
 // Longest a virtual screen or a dashboard may live, and how long each gets to start.
-const PROCESS_LIMIT_SECONDS = 150;
+const PROCESS_LIMIT_SECONDS = 240;
 const SERVER_START_MS = 10_000;
 const WINDOW_START_MS = 30_000;
 // Longest one xdotool or ImageMagick command may take.

@@ -10,8 +10,9 @@ import { CARD_PREVIEWS, LAYOUT, scratchDir } from "./helpers.mjs";
 // The virtual screen is larger than the window (960 x 800 at its top left), so that the pointer
 // can rest off the window.
 const SCREEN = { width: 1280, height: 1024 };
-// Longest one live test may take, its dashboard's start included.
-export const LIVE_TEST_LIMIT_MS = 90_000;
+// Longest one live test may take, its dashboard's start included: a bound on a hang, set for a
+// loaded machine of two cores, where one test has taken over a minute.
+export const LIVE_TEST_LIMIT_MS = 200_000;
 
 // Returns the colour `name` of the layout's theme, as "#rrggbb".
 export function paletteColor(name) {
