@@ -21,6 +21,7 @@
 
 #include "card_images.hpp"
 #include "process_runner.hpp"
+#include "scratch_folder.hpp"
 
 namespace {
 
@@ -28,6 +29,7 @@ namespace fs = std::filesystem;
 using test_support::ProcessOptions;
 using test_support::ProcessResult;
 using test_support::run_process;
+using test_support::ScratchFolder;
 using namespace std::chrono_literals;
 
 // Far above what the program needs for a 64 MiB cards file, and far below what reading a device
@@ -76,29 +78,6 @@ std::string one_card(const std::string& image) {
   return R"({"cards": [{"title": "Harbour", "image": )" + image +
          R"(, "notes": [{"body": "x"}]}]})";
 }
-
-// A folder of its own for each case, removed when the case ends.
-class ScratchFolder : public testing::Test {
- protected:
-  ScratchFolder() {
-    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string{test->test_suite_name()} + "." + test->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    root_ = fs::temp_directory_path() / ("card_previews_" + std::to_string(getpid()) + "_" + name);
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  ~ScratchFolder() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  [[nodiscard]] const fs::path& root() const { return root_; }
-
- private:
-  fs::path root_;
-};
 
 void expect_outcome(const ProcessResult& result, int exit_code, const std::string& message) {
   EXPECT_FALSE(result.timed_out);
