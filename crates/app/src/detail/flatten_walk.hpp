@@ -69,12 +69,12 @@ class FlattenWalk {
     bool separator_due;
   };
 
-  // A block's worth of the end of a text, where fewer than BLOCK_SIZE bytes remain: the bytes
+  // A block's worth of the end of a text, where fewer than Blocks::SIZE bytes remain: the bytes
   // beyond the text are 0xFF, which never starts a character, so block steps read only the
   // copy and stop at the text's end.
   class PaddedTail {
    public:
-    // Holds `tail` (fewer than BLOCK_SIZE bytes) and the padding after it.
+    // Holds `tail` (fewer than Blocks::SIZE bytes) and the padding after it.
     void hold(std::string_view tail) noexcept {
       bytes_.fill('\xFF');
       std::memcpy(bytes_.data(), tail.data(), tail.size());
@@ -82,7 +82,7 @@ class FlattenWalk {
     [[nodiscard]] const char* data() const noexcept { return bytes_.data(); }
 
    private:
-    std::array<char, BLOCK_SIZE> bytes_{};
+    std::array<char, Blocks::SIZE> bytes_{};
   };
 
   // The position of the first character at or after `pos` that is not White_Space, or
@@ -127,13 +127,14 @@ class FlattenWalk {
   template <FlattenSink Sink>
   [[nodiscard]] static Taken take_block(std::string_view text, std::size_t pos, Sink& sink) {
     const char* block_start = text.data() + pos;
-    std::size_t block_size = BLOCK_SIZE;
+    std::size_t block_size = Blocks::SIZE;
     PaddedTail tail;
-    if (text.size() - pos < BLOCK_SIZE) {
+    if (text.size() - pos < Blocks::SIZE) {
       tail.hold(text.substr(pos));
       block_start = tail.data();
       block_size = text.size() - pos;
     }
+    const char* written = sink.block_target();
     const FlatBlock block = Blocks::flatten_block(block_start, block_size, sink.block_target());
     const std::size_t room = sink.room();
     if (block.read == 0) {
@@ -143,13 +144,12 @@ class FlattenWalk {
       sink.append_written(block.written, block.chars);
       return {block.read, block.ends_white};
     }
-    // Too long for the sink: a block of one-byte characters fills it, any other goes a
-    // character at a time.
-    if (block.written == block.chars) {
-      sink.append_written(room, room);
-      return {block.read, false};
-    }
-    return {0, false};
+    // Too long for the sink, which its first characters fill.
+    sink.append_written(block.written == block.chars
+                            ? room
+                            : Blocks::bytes_of_chars(written, block.written, room),
+                        room);
+    return {block.read, false};
   }
 
   // Hands `sink` the character that starts at `pos`, U+FFFD for an ill-formed sequence, or

@@ -23,7 +23,7 @@ namespace app::detail {
 // One instruction set's implementation of the flattening walk. Every kernel gives the same
 // result, byte for byte, on every input.
 struct Kernel {
-  // "scalar", "sse2", "avx2" or "neon": the value of DASHBOARD_KERNEL that forces it.
+  // "scalar", "sse2", "avx2", "avx512" or "neon": the value of DASHBOARD_KERNEL that forces it.
   std::string_view name;
   // Whether this processor and operating system run the kernel's instructions.
   bool (*runs_here)() noexcept;
@@ -55,6 +55,7 @@ template <typename Blocks>
 extern const Kernel SCALAR_KERNEL;
 extern const Kernel SSE2_KERNEL;
 extern const Kernel AVX2_KERNEL;
+extern const Kernel AVX512_KERNEL;
 extern const Kernel NEON_KERNEL;
 
 // compiled_kernels()

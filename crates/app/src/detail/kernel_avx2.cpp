@@ -47,11 +47,11 @@ struct Ops : Sse2Ops {
   }
   // Writes the lanes of `block` that `lanes` has to `out`, in order: each half of the block
   // shuffled by its table entry, the high half stored right after the lanes of the low one.
-  [[nodiscard]] static std::size_t compress(__m128i block, unsigned lanes, char* out) noexcept {
+  [[nodiscard]] static std::size_t compress(__m128i block, LaneBits lanes, char* out) noexcept {
     constexpr unsigned HALF = 8;
     constexpr std::uint64_t TO_HIGH_HALF = 0x0808080808080808;
-    const unsigned low = lanes & 0xFFU;
-    const unsigned high = (lanes >> HALF) & 0xFFU;
+    const LaneBits low = lanes & 0xFFU;
+    const LaneBits high = (lanes >> HALF) & 0xFFU;
     const std::uint64_t high_indices = COMPRESS_INDICES.at(high) + TO_HIGH_HALF;
     const __m128i indices = _mm_set_epi64x(static_cast<long long>(high_indices),
                                            static_cast<long long>(COMPRESS_INDICES.at(low)));

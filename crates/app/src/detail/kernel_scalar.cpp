@@ -11,13 +11,15 @@ namespace app::detail {
 namespace {
 
 struct Ops {
-  using Vector = std::array<unsigned char, BLOCK_SIZE>;
+  static constexpr std::size_t LANES = 16;
+  using Vector = std::array<unsigned char, LANES>;
+  using Lanes = Vector;
 
   // Applies `lane` to each lane of the blocks.
   template <typename Lane>
   [[nodiscard]] static Vector each(Vector a, Vector b, Lane lane) noexcept {
     Vector result{};
-    for (std::size_t i = 0; i < BLOCK_SIZE; ++i) {
+    for (std::size_t i = 0; i < LANES; ++i) {
       result[i] = lane(a[i], b[i]);
     }
     return result;
@@ -26,11 +28,11 @@ struct Ops {
 
   [[nodiscard]] static Vector load(const char* bytes) noexcept {
     Vector block{};
-    std::memcpy(block.data(), bytes, BLOCK_SIZE);
+    std::memcpy(block.data(), bytes, LANES);
     return block;
   }
   static void store(char* bytes, Vector block) noexcept {
-    std::memcpy(bytes, block.data(), BLOCK_SIZE);
+    std::memcpy(bytes, block.data(), LANES);
   }
   [[nodiscard]] static Vector broadcast(unsigned char byte) noexcept {
     Vector block{};
@@ -65,10 +67,10 @@ struct Ops {
     std::copy(block.begin() + N, block.end(), result.begin());
     return result;
   }
-  [[nodiscard]] static unsigned lane_bits(Vector mask_lanes) noexcept {
-    unsigned bits = 0;
-    for (std::size_t i = 0; i < BLOCK_SIZE; ++i) {
-      bits |= static_cast<unsigned>(mask_lanes[i] >> 7U) << i;
+  [[nodiscard]] static LaneBits lane_bits(Lanes mask_lanes) noexcept {
+    LaneBits bits = 0;
+    for (std::size_t i = 0; i < LANES; ++i) {
+      bits |= LaneBits{static_cast<unsigned char>(mask_lanes[i] >> 7U)} << i;
     }
     return bits;
   }

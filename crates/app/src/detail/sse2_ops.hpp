@@ -3,10 +3,16 @@
 
 #include <emmintrin.h>
 
+#include <cstddef>
+
+#include "block_scan.hpp"
+
 namespace app::detail {
 
 struct Sse2Ops {
   using Vector = __m128i;
+  using Lanes = __m128i;
+  static constexpr std::size_t LANES = 16;
 
   [[nodiscard, gnu::always_inline]] static Vector load(const char* bytes) noexcept {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
@@ -45,7 +51,7 @@ struct Sse2Ops {
   [[nodiscard, gnu::always_inline]] static Vector next(Vector block) noexcept {
     return _mm_srli_si128(block, N);
   }
-  [[nodiscard, gnu::always_inline]] static unsigned lane_bits(Vector mask) noexcept {
+  [[nodiscard, gnu::always_inline]] static LaneBits lane_bits(Lanes mask) noexcept {
     return static_cast<unsigned>(_mm_movemask_epi8(mask));
   }
 };
