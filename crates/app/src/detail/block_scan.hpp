@@ -272,17 +272,17 @@ struct BlockScan {
 
   // flatten_block()
   //
-  // Flattens the longest start of the first `size` of the SIZE bytes at `in` (1 to SIZE; the
-  // bytes beyond are 0xFF, which never starts a character), applied right after a word
-  // character, that is whole, well-formed characters whose only whitespace is ASCII and U+3000:
-  // writes to `out` (MAX_BLOCK_SIZE bytes of room) those bytes with each whitespace run reduced
-  // to one U+0020. A leading whitespace character is kept as the separator after that word; a
-  // trailing one is not counted, since what follows decides it. Reads nothing beyond the block:
-  // a character that continues beyond it is left out, and so is other whitespace, for the walk.
-  // Inlined into the walk's one call site, where its result then stays in registers.
+  // Flattens the longest start of the `size` bytes at `in` (1 to SIZE), applied right after a
+  // word character, that is whole, well-formed characters whose only whitespace is ASCII and
+  // U+3000: writes to `out` (MAX_BLOCK_SIZE bytes of room) those bytes with each whitespace run
+  // reduced to one U+0020. A leading whitespace character is kept as the separator after that
+  // word; a trailing one is not counted, since what follows decides it. Reads nothing beyond the
+  // `size` bytes: a character that continues beyond them is left out, and so is other
+  // whitespace, for the walk. Inlined into the walk's one call site, where its result then stays
+  // in registers.
   [[nodiscard, gnu::always_inline]] static FlatBlock flatten_block(const char* in, std::size_t size,
                                                                    char* out) noexcept {
-    const Vector bytes = Ops::load(in);
+    const Vector bytes = load_block(in, size);
     const LaneBits not_ascii = Ops::lane_bits(Ops::at_least(bytes, 0x80));
     if ((not_ascii & lanes_below(size)) == 0) {
       return flatten_ascii_block(bytes, size, out);
@@ -366,6 +366,24 @@ struct BlockScan {
   }
 
  private:
+  // The block of the `size` bytes at `in` (1 to SIZE), with 0xFF, which never starts a
+  // character, in the lanes beyond them; only those bytes are read. An `Ops` that provides
+  // `load_partial(bytes, size)` loads them so; otherwise they are copied into a padded block.
+  [[nodiscard, gnu::always_inline]] static Vector load_block(const char* in,
+                                                             std::size_t size) noexcept {
+    if (size == SIZE) [[likely]] {
+      return Ops::load(in);
+    }
+    if constexpr (requires { Ops::load_partial(in, size); }) {
+      return Ops::load_partial(in, size);
+    } else {
+      std::array<char, SIZE> padded;  // Filled next: clearing it first would cost as much again.
+      padded.fill('\xFF');
+      std::memcpy(padded.data(), in, size);
+      return Ops::load(padded.data());
+    }
+  }
+
   // The bytes at the end of the first `size` bytes at `in` (1 to SIZE) that a character cut
   // short by the block has there, when every lane agrees with its lead bytes: a lead byte in the
   // last lane, a lead of three or four bytes in the one before, or of four bytes two before.

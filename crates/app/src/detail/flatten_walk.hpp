@@ -2,9 +2,8 @@
 // instantiates it with its own block steps (see block_scan.hpp).
 #pragma once
 
-#include <array>
+#include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <string_view>
 
 #include "block_scan.hpp"
@@ -69,22 +68,6 @@ class FlattenWalk {
     bool separator_due;
   };
 
-  // A block's worth of the end of a text, where fewer than Blocks::SIZE bytes remain: the bytes
-  // beyond the text are 0xFF, which never starts a character, so block steps read only the
-  // copy and stop at the text's end.
-  class PaddedTail {
-   public:
-    // Holds `tail` (fewer than Blocks::SIZE bytes) and the padding after it.
-    void hold(std::string_view tail) noexcept {
-      bytes_.fill('\xFF');
-      std::memcpy(bytes_.data(), tail.data(), tail.size());
-    }
-    [[nodiscard]] const char* data() const noexcept { return bytes_.data(); }
-
-   private:
-    std::array<char, Blocks::SIZE> bytes_{};
-  };
-
   // The position of the first character at or after `pos` that is not White_Space, or
   // text.size() when there is none. Ill-formed bytes are never whitespace.
   [[nodiscard]] static std::size_t skip_white_space(std::string_view text,
@@ -126,16 +109,9 @@ class FlattenWalk {
   // for. Returns the bytes it took: none when the block step does not apply there.
   template <FlattenSink Sink>
   [[nodiscard]] static Taken take_block(std::string_view text, std::size_t pos, Sink& sink) {
-    const char* block_start = text.data() + pos;
-    std::size_t block_size = Blocks::SIZE;
-    PaddedTail tail;
-    if (text.size() - pos < Blocks::SIZE) {
-      tail.hold(text.substr(pos));
-      block_start = tail.data();
-      block_size = text.size() - pos;
-    }
     const char* written = sink.block_target();
-    const FlatBlock block = Blocks::flatten_block(block_start, block_size, sink.block_target());
+    const FlatBlock block = Blocks::flatten_block(
+        text.data() + pos, std::min(text.size() - pos, Blocks::SIZE), sink.block_target());
     const std::size_t room = sink.room();
     if (block.read == 0) {
       return {0, false};

@@ -19,6 +19,12 @@ struct Ops {
   [[nodiscard, gnu::always_inline]] static Vector load(const char* bytes) noexcept {
     return _mm512_loadu_si512(bytes);
   }
+  // The `size` bytes at `bytes` (fewer than LANES), 0xFF beyond them; the masked lanes are not
+  // read, so they may lie on a page the process cannot read.
+  [[nodiscard, gnu::always_inline]] static Vector load_partial(const char* bytes,
+                                                               std::size_t size) noexcept {
+    return _mm512_mask_loadu_epi8(_mm512_set1_epi8(-1), _cvtu64_mask64(lanes_below(size)), bytes);
+  }
   [[gnu::always_inline]] static void store(char* bytes, Vector block) noexcept {
     _mm512_storeu_si512(bytes, block);
   }
