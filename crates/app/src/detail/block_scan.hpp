@@ -119,8 +119,6 @@ inline constexpr std::array<std::uint64_t, 256> COMPRESS_INDICES = [] {
 // BlockScan
 //
 // The block steps of one kernel, built on its VectorOps. An `Ops` that also provides
-// `skip_long_ascii_white_space(text, pos)` (a wider loop, returning where the next wide step
-// would not be all ASCII whitespace) gets it for long runs; one that provides
 // `compress(block, lanes, out)` (writes to `out`, which has MAX_BLOCK_SIZE bytes of room, the
 // lanes of `block` that the LaneBits `lanes` has, in order, and returns how many) gets it for
 // compacting whitespace runs.
@@ -148,8 +146,6 @@ struct BlockScan {
                                                           std::size_t pos) noexcept {
     // Four blocks per step, tested together: long runs cost about one comparison per block.
     constexpr std::size_t STEP = 4 * SIZE;
-    // Most runs are short; a wider loop pays for its set-up only on long ones.
-    constexpr std::size_t STEPS_BEFORE_WIDE = 4;
     // The first block alone: short runs end there, before the wider steps start.
     if (text.size() - pos >= SIZE) {
       const LaneBits white = Ops::lane_bits(ascii_white_space(Ops::load(text.data() + pos)));
@@ -158,13 +154,7 @@ struct BlockScan {
       }
       pos += SIZE;
     }
-    for (std::size_t steps = 0; text.size() - pos >= STEP; ++steps) {
-      if constexpr (requires { Ops::skip_long_ascii_white_space(text, pos); }) {
-        if (steps == STEPS_BEFORE_WIDE) {
-          pos = Ops::skip_long_ascii_white_space(text, pos);
-          break;
-        }
-      }
+    while (text.size() - pos >= STEP) {
       const char* step = text.data() + pos;
       const Lanes first = Ops::both(ascii_white_space(Ops::load(step)),
                                     ascii_white_space(Ops::load(step + SIZE)));
