@@ -69,9 +69,16 @@ class FlattenWalk {
   };
 
   // The position of the first character at or after `pos` that is not White_Space, or
-  // text.size() when there is none. Ill-formed bytes are never whitespace.
-  [[nodiscard]] static std::size_t skip_white_space(std::string_view text,
-                                                    std::size_t pos) noexcept {
+  // text.size() when there is none. Ill-formed bytes are never whitespace. Most runs have ended
+  // already when the walk asks, at a byte that starts no whitespace, which is told in line.
+  [[nodiscard, gnu::always_inline]] static std::size_t skip_white_space(std::string_view text,
+                                                                        std::size_t pos) noexcept {
+    return may_start_white_space(text, pos) ? skip_white_space_run(text, pos) : pos;
+  }
+
+  // skip_white_space() from a byte that may start whitespace.
+  [[nodiscard]] static std::size_t skip_white_space_run(std::string_view text,
+                                                        std::size_t pos) noexcept {
     while (pos < text.size()) {
       const auto byte = static_cast<unsigned char>(text[pos]);
       if (byte < 0x80) {
