@@ -69,7 +69,7 @@ using LaneBits = std::uint64_t;
 template <typename Ops>
 concept VectorOps = requires(const char* in, char* out, typename Ops::Vector v,
                              typename Ops::Lanes m, unsigned char b) {
-  requires Ops::LANES <= MAX_BLOCK_SIZE && Ops::LANES % 8 == 0;
+  requires Ops::LANES <= MAX_BLOCK_SIZE&& Ops::LANES % 8 == 0;
   { Ops::load(in) } -> std::same_as<typename Ops::Vector>;
   Ops::store(out, v);
   { Ops::broadcast(b) } -> std::same_as<typename Ops::Vector>;
@@ -156,8 +156,8 @@ struct BlockScan {
     }
     while (text.size() - pos >= STEP) {
       const char* step = text.data() + pos;
-      const Lanes first = Ops::both(ascii_white_space(Ops::load(step)),
-                                    ascii_white_space(Ops::load(step + SIZE)));
+      const Lanes first =
+          Ops::both(ascii_white_space(Ops::load(step)), ascii_white_space(Ops::load(step + SIZE)));
       const Lanes second = Ops::both(ascii_white_space(Ops::load(step + 2 * SIZE)),
                                      ascii_white_space(Ops::load(step + 3 * SIZE)));
       if (Ops::lane_bits(Ops::both(first, second)) != ALL_LANES) {
@@ -313,8 +313,8 @@ struct BlockScan {
             Ops::both(Ops::equal(bytes, 0xE2),
                       Ops::but_not(Ops::at_least(second, 0x80), Ops::at_least(second, 0x82))))));
     const LaneBits invalid = (from_c0 & ~from_c2) | from_f5;
-    const LaneBits stops = (invalid | other_white | out_of_range | (needed ^ continuation)) &
-                           lanes_below(size);
+    const LaneBits stops =
+        (invalid | other_white | out_of_range | (needed ^ continuation)) & lanes_below(size);
     // Every lane before the first stop agrees with its lead bytes, so only the last character
     // there can be incomplete. Most blocks have no stop, and then their last bytes alone tell
     // where they end: the next block need not wait for the masks.
@@ -367,8 +367,12 @@ struct BlockScan {
     if constexpr (requires { Ops::load_partial(in, size); }) {
       return Ops::load_partial(in, size);
     } else {
-      std::array<char, SIZE> padded;  // Filled next: clearing it first would cost as much again.
-      padded.fill('\xFF');
+      static constexpr std::array<char, SIZE> PADDING = [] {
+        std::array<char, SIZE> padding{};
+        padding.fill('\xFF');
+        return padding;
+      }();
+      std::array<char, SIZE> padded = PADDING;
       std::memcpy(padded.data(), in, size);
       return Ops::load(padded.data());
     }

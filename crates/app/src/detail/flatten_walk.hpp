@@ -128,10 +128,9 @@ class FlattenWalk {
       return {block.read, block.ends_white};
     }
     // Too long for the sink, which its first characters fill.
-    sink.append_written(block.written == block.chars
-                            ? room
-                            : Blocks::bytes_of_chars(written, block.written, room),
-                        room);
+    sink.append_written(
+        block.written == block.chars ? room : Blocks::bytes_of_chars(written, block.written, room),
+        room);
     return {block.read, false};
   }
 

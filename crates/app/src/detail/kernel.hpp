@@ -10,6 +10,8 @@
 //   }
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,6 +36,20 @@ struct Kernel {
   void (*flatten)(std::string_view text, FlatText& flat);
 };
 
+// prefetch_preview_reach()
+//
+// Asks for the cache lines of the start of `text` that a preview may read, at once: a note is
+// usually far from the processor's caches, and the walk would otherwise wait for each line in
+// turn. Reads nothing itself.
+inline void prefetch_preview_reach(std::string_view text) noexcept {
+  constexpr std::size_t CACHE_LINE = 64;
+  constexpr std::size_t REACH = (PREVIEW_MAX_CHARS + 1) * MAX_CHAR_BYTES;
+  const std::size_t end = std::min(text.size(), REACH);
+  for (std::size_t offset = CACHE_LINE; offset < end; offset += CACHE_LINE) {
+    __builtin_prefetch(text.data() + offset);
+  }
+}
+
 // kernel_of()
 //
 // Returns the kernel named `name` that walks with the block steps `Blocks`. Used once, by the
@@ -44,6 +60,7 @@ template <typename Blocks>
   return {
       name, runs_here,
       [](std::string_view text, PrefixBytes& bytes) noexcept {
+        prefetch_preview_reach(text);
         PreviewPrefix prefix{bytes};
         FlattenWalk<Blocks>::flatten_into(text, prefix);
         return prefix.counts();

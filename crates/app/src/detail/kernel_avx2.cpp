@@ -73,9 +73,9 @@ struct Ops {
     const auto count = [&](unsigned group) {
       return static_cast<std::size_t>(std::popcount((lanes >> (EIGHT * group)) & 0xFFU));
     };
-    const __m256i shuffle = _mm256_set_epi64x(
-        static_cast<long long>(indices(3)), static_cast<long long>(indices(2)),
-        static_cast<long long>(indices(1)), static_cast<long long>(indices(0)));
+    const __m256i shuffle =
+        _mm256_set_epi64x(static_cast<long long>(indices(3)), static_cast<long long>(indices(2)),
+                          static_cast<long long>(indices(1)), static_cast<long long>(indices(0)));
     const __m256i packed = _mm256_shuffle_epi8(block, shuffle);
     const __m128i low = _mm256_castsi256_si128(packed);
     const __m128i high = _mm256_extracti128_si256(packed, 1);

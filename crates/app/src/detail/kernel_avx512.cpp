@@ -42,9 +42,7 @@ struct Ops {
     return _mm512_cmpge_epu8_mask(block, broadcast(byte));
   }
   [[nodiscard, gnu::always_inline]] static Lanes both(Lanes a, Lanes b) noexcept { return a & b; }
-  [[nodiscard, gnu::always_inline]] static Lanes either(Lanes a, Lanes b) noexcept {
-    return a | b;
-  }
+  [[nodiscard, gnu::always_inline]] static Lanes either(Lanes a, Lanes b) noexcept { return a | b; }
   [[nodiscard, gnu::always_inline]] static Lanes but_not(Lanes a, Lanes b) noexcept {
     return a & ~b;
   }

@@ -31,9 +31,7 @@ struct Ops {
     std::memcpy(block.data(), bytes, LANES);
     return block;
   }
-  static void store(char* bytes, Vector block) noexcept {
-    std::memcpy(bytes, block.data(), LANES);
-  }
+  static void store(char* bytes, Vector block) noexcept { std::memcpy(bytes, block.data(), LANES); }
   [[nodiscard]] static Vector broadcast(unsigned char byte) noexcept {
     Vector block{};
     block.fill(byte);
