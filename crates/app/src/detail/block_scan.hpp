@@ -304,14 +304,19 @@ struct BlockScan {
                                     Ops::both(Ops::equal(bytes, 0xF4), second_from_90))))
         << 1;
     // Lead bytes of the other whitespace, and of some neighbours of it: U+0085 and U+00A0,
-    // U+1680, U+2000..U+205F.
-    const LaneBits other_white = Ops::lane_bits(Ops::either(
-        Ops::both(Ops::equal(bytes, 0xC2),
-                  Ops::either(Ops::equal(second, 0x85), Ops::equal(second, 0xA0))),
-        Ops::either(
-            Ops::both(Ops::equal(bytes, 0xE1), Ops::equal(second, 0x9A)),
-            Ops::both(Ops::equal(bytes, 0xE2),
-                      Ops::but_not(Ops::at_least(second, 0x80), Ops::at_least(second, 0x82))))));
+    // U+1680, U+2000..U+205F. Most blocks have none of their lead bytes, C2, E1 and E2.
+    const Lanes from_e1 = Ops::at_least(bytes, 0xE1);
+    const Lanes from_e3 = Ops::at_least(bytes, 0xE3);
+    const Lanes lead_c2 = Ops::equal(bytes, 0xC2);
+    LaneBits other_white = 0;
+    if (Ops::lane_bits(Ops::either(lead_c2, Ops::but_not(from_e1, from_e3))) != 0) {
+      other_white = Ops::lane_bits(Ops::either(
+          Ops::both(lead_c2, Ops::either(Ops::equal(second, 0x85), Ops::equal(second, 0xA0))),
+          Ops::either(
+              Ops::both(Ops::equal(bytes, 0xE1), Ops::equal(second, 0x9A)),
+              Ops::both(Ops::equal(bytes, 0xE2),
+                        Ops::but_not(Ops::at_least(second, 0x80), Ops::at_least(second, 0x82))))));
+    }
     const LaneBits invalid = (from_c0 & ~from_c2) | from_f5;
     const LaneBits stops =
         (invalid | other_white | out_of_range | (needed ^ continuation)) & lanes_below(size);
