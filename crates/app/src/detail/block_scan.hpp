@@ -60,6 +60,8 @@ using LaneBits = std::uint64_t;
 //   equal(block, byte)    the lanes equal to `byte`
 //   same(block, block)    the lanes where both blocks hold the same byte
 //   at_least(block, byte) the lanes at or above `byte`, compared unsigned
+//   within(block, low, high)
+//                         the lanes from `low` to `high` (requires low <= high), unsigned
 //   both, either, but_not the lanes of both masks, of either, of the first and not the second
 //   blend(mask, a, b)     `a` in the lanes of `mask`, `b` elsewhere
 //   next<N>(block)        lane i holds lane i + N of `block`; the last N lanes hold zero
@@ -76,6 +78,7 @@ concept VectorOps = requires(const char* in, char* out, typename Ops::Vector v,
   { Ops::equal(v, b) } -> std::same_as<typename Ops::Lanes>;
   { Ops::same(v, v) } -> std::same_as<typename Ops::Lanes>;
   { Ops::at_least(v, b) } -> std::same_as<typename Ops::Lanes>;
+  { Ops::within(v, b, b) } -> std::same_as<typename Ops::Lanes>;
   { Ops::both(m, m) } -> std::same_as<typename Ops::Lanes>;
   { Ops::either(m, m) } -> std::same_as<typename Ops::Lanes>;
   { Ops::but_not(m, m) } -> std::same_as<typename Ops::Lanes>;
@@ -134,8 +137,7 @@ struct BlockScan {
 
   // The lanes of `block` that hold ASCII whitespace: U+0009..U+000D and U+0020.
   [[nodiscard]] static Lanes ascii_white_space(Vector block) noexcept {
-    return Ops::either(Ops::equal(block, ' '),
-                       Ops::but_not(Ops::at_least(block, '\t'), Ops::at_least(block, '\r' + 1)));
+    return Ops::either(Ops::equal(block, ' '), Ops::within(block, '\t', '\r'));
   }
 
   // skip_ascii_white_space()
@@ -255,8 +257,7 @@ struct BlockScan {
   [[nodiscard]] static std::size_t bytes_of_chars(const char* bytes, std::size_t size,
                                                   std::size_t chars) noexcept {
     const Vector block = Ops::load(bytes);
-    const LaneBits continuation =
-        Ops::lane_bits(Ops::but_not(Ops::at_least(block, 0x80), Ops::at_least(block, 0xC0)));
+    const LaneBits continuation = Ops::lane_bits(Ops::within(block, 0x80, 0xBF));
     return nth_set_bit(~continuation & lanes_below(size), chars);
   }
 
@@ -305,17 +306,13 @@ struct BlockScan {
         << 1;
     // Lead bytes of the other whitespace, and of some neighbours of it: U+0085 and U+00A0,
     // U+1680, U+2000..U+205F. Most blocks have none of their lead bytes, C2, E1 and E2.
-    const Lanes from_e1 = Ops::at_least(bytes, 0xE1);
-    const Lanes from_e3 = Ops::at_least(bytes, 0xE3);
     const Lanes lead_c2 = Ops::equal(bytes, 0xC2);
     LaneBits other_white = 0;
-    if (Ops::lane_bits(Ops::either(lead_c2, Ops::but_not(from_e1, from_e3))) != 0) {
+    if (Ops::lane_bits(Ops::either(lead_c2, Ops::within(bytes, 0xE1, 0xE2))) != 0) {
       other_white = Ops::lane_bits(Ops::either(
           Ops::both(lead_c2, Ops::either(Ops::equal(second, 0x85), Ops::equal(second, 0xA0))),
-          Ops::either(
-              Ops::both(Ops::equal(bytes, 0xE1), Ops::equal(second, 0x9A)),
-              Ops::both(Ops::equal(bytes, 0xE2),
-                        Ops::but_not(Ops::at_least(second, 0x80), Ops::at_least(second, 0x82))))));
+          Ops::either(Ops::both(Ops::equal(bytes, 0xE1), Ops::equal(second, 0x9A)),
+                      Ops::both(Ops::equal(bytes, 0xE2), Ops::within(second, 0x80, 0x81)))));
     }
     const LaneBits invalid = (from_c0 & ~from_c2) | from_f5;
     const LaneBits stops =
@@ -448,7 +445,7 @@ struct BlockScan {
     const Lanes ogham = Ops::both(Ops::equal(first, 0xE1),
                                   Ops::both(Ops::equal(second, 0x9A), Ops::equal(third, 0x80)));
     // U+2000..U+200A, U+2028, U+2029, U+202F and U+205F.
-    const Lanes up_to_0a = Ops::but_not(Ops::at_least(third, 0x80), Ops::at_least(third, 0x8B));
+    const Lanes up_to_0a = Ops::within(third, 0x80, 0x8A);
     const Lanes general_80 =
         Ops::both(Ops::equal(second, 0x80),
                   Ops::either(Ops::either(up_to_0a, Ops::equal(third, 0xA8)),

@@ -38,6 +38,14 @@ struct Ops {
                                                           unsigned char byte) noexcept {
     return _mm256_cmpeq_epi8(_mm256_max_epu8(block, broadcast(byte)), block);
   }
+  // The lanes whose distance above `low`, wrapping, is at most `high - low`: subtracting that
+  // with saturation leaves zero exactly there.
+  [[nodiscard, gnu::always_inline]] static Lanes within(Vector block, unsigned char low,
+                                                        unsigned char high) noexcept {
+    return _mm256_cmpeq_epi8(
+        _mm256_subs_epu8(_mm256_sub_epi8(block, broadcast(low)), broadcast(high - low)),
+        _mm256_setzero_si256());
+  }
   [[nodiscard, gnu::always_inline]] static Lanes both(Lanes a, Lanes b) noexcept {
     return _mm256_and_si256(a, b);
   }

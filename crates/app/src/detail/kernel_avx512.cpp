@@ -41,6 +41,10 @@ struct Ops {
                                                           unsigned char byte) noexcept {
     return _mm512_cmpge_epu8_mask(block, broadcast(byte));
   }
+  [[nodiscard, gnu::always_inline]] static Lanes within(Vector block, unsigned char low,
+                                                        unsigned char high) noexcept {
+    return _mm512_cmple_epu8_mask(_mm512_sub_epi8(block, broadcast(low)), broadcast(high - low));
+  }
   [[nodiscard, gnu::always_inline]] static Lanes both(Lanes a, Lanes b) noexcept { return a & b; }
   [[nodiscard, gnu::always_inline]] static Lanes either(Lanes a, Lanes b) noexcept { return a | b; }
   [[nodiscard, gnu::always_inline]] static Lanes but_not(Lanes a, Lanes b) noexcept {

@@ -31,6 +31,9 @@ struct Ops {
   [[nodiscard]] static Vector at_least(Vector block, unsigned char byte) noexcept {
     return vcgeq_u8(block, vdupq_n_u8(byte));
   }
+  [[nodiscard]] static Vector within(Vector block, unsigned char low, unsigned char high) noexcept {
+    return vcleq_u8(vsubq_u8(block, vdupq_n_u8(low)), vdupq_n_u8(high - low));
+  }
   [[nodiscard]] static Vector both(Vector a, Vector b) noexcept { return vandq_u8(a, b); }
   [[nodiscard]] static Vector either(Vector a, Vector b) noexcept { return vorrq_u8(a, b); }
   [[nodiscard]] static Vector but_not(Vector a, Vector b) noexcept { return vbicq_u8(a, b); }

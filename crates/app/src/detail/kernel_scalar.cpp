@@ -47,6 +47,10 @@ struct Ops {
     return each(block, broadcast(byte),
                 [](unsigned char x, unsigned char y) { return mask(x >= y); });
   }
+  [[nodiscard]] static Vector within(Vector block, unsigned char low, unsigned char high) noexcept {
+    return each(block, broadcast(low),
+                [high](unsigned char x, unsigned char y) { return mask(x >= y && x <= high); });
+  }
   [[nodiscard]] static Vector both(Vector a, Vector b) noexcept {
     return each(a, b, [](unsigned char x, unsigned char y) { return x & y; });
   }

@@ -35,6 +35,13 @@ struct Ops {
                                                            unsigned char byte) noexcept {
     return _mm_cmpeq_epi8(_mm_max_epu8(block, broadcast(byte)), block);
   }
+  // The lanes whose distance above `low`, wrapping, is at most `high - low`: subtracting that
+  // with saturation leaves zero exactly there.
+  [[nodiscard, gnu::always_inline]] static Vector within(Vector block, unsigned char low,
+                                                         unsigned char high) noexcept {
+    return _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(block, broadcast(low)), broadcast(high - low)),
+                          _mm_setzero_si128());
+  }
   [[nodiscard, gnu::always_inline]] static Vector both(Vector a, Vector b) noexcept {
     return _mm_and_si128(a, b);
   }
