@@ -5,7 +5,6 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -24,22 +23,56 @@ inline constexpr std::string_view IDEOGRAPHIC_SPACE_UTF8 = "\xE3\x80\x80";
 // The lanes of a block as bits, bit i for lane i; wide enough for the largest block.
 using LaneBits = std::uint64_t;
 
+// The functions on LaneBits below are used by kernels built for different instruction sets, so
+// they are always inlined, at every optimisation level, and count with the compiler's builtins,
+// which expand in place: an out-of-line copy built with one kernel's instructions could be the
+// one the linker keeps for all (the same holds for the block operations, see VectorOps).
+
 // lanes_below()
 //
 // Returns the bits of lanes 0 to `count` - 1 (requires `count <= 64`).
-[[nodiscard]] constexpr LaneBits lanes_below(std::size_t count) noexcept {
+[[nodiscard, gnu::always_inline]] constexpr LaneBits lanes_below(std::size_t count) noexcept {
   return count >= 64 ? ~LaneBits{0} : (LaneBits{1} << count) - 1;
+}
+
+// lane_count()
+//
+// Returns how many bits of `bits` are set.
+[[nodiscard, gnu::always_inline]] constexpr std::size_t lane_count(LaneBits bits) noexcept {
+  return static_cast<std::size_t>(__builtin_popcountll(bits));
+}
+
+// first_lane()
+//
+// Returns the position of the lowest set bit of `bits`, or 64 when none is set.
+[[nodiscard, gnu::always_inline]] constexpr std::size_t first_lane(LaneBits bits) noexcept {
+  return bits == 0 ? 64 : static_cast<std::size_t>(__builtin_ctzll(bits));
+}
+
+// lanes_before_clear()
+//
+// Returns how many of the lowest bits of `bits` are set before the first clear one.
+[[nodiscard, gnu::always_inline]] constexpr std::size_t lanes_before_clear(LaneBits bits) noexcept {
+  return first_lane(~bits);
+}
+
+// last_lane()
+//
+// Returns the position of the highest set bit of `bits` (requires `bits != 0`).
+[[nodiscard, gnu::always_inline]] constexpr std::size_t last_lane(LaneBits bits) noexcept {
+  return 63 - static_cast<std::size_t>(__builtin_clzll(bits));
 }
 
 // nth_set_bit()
 //
 // Returns the position of set bit number `n`, counted from 0 at the lowest, of `bits`, which has
 // more than `n` bits set. Halves the bits six times, without a loop over them.
-[[nodiscard]] constexpr std::size_t nth_set_bit(LaneBits bits, std::size_t n) noexcept {
+[[nodiscard, gnu::always_inline]] constexpr std::size_t nth_set_bit(LaneBits bits,
+                                                                    std::size_t n) noexcept {
   std::size_t position = 0;
   for (std::size_t width = 32; width != 0; width /= 2) {
     const LaneBits low = bits & lanes_below(width);
-    const auto count = static_cast<std::size_t>(std::popcount(low));
+    const std::size_t count = lane_count(low);
     const bool above = n >= count;
     n -= above ? count : 0;
     bits = above ? bits >> width : low;
@@ -152,7 +185,7 @@ struct BlockScan {
     if (text.size() - pos >= SIZE) {
       const LaneBits white = Ops::lane_bits(ascii_white_space(Ops::load(text.data() + pos)));
       if (white != ALL_LANES) {
-        return pos + static_cast<std::size_t>(std::countr_one(white));
+        return pos + lanes_before_clear(white);
       }
       pos += SIZE;
     }
@@ -170,7 +203,7 @@ struct BlockScan {
     while (text.size() - pos >= SIZE) {
       const LaneBits white = Ops::lane_bits(ascii_white_space(Ops::load(text.data() + pos)));
       if (white != ALL_LANES) {
-        return pos + static_cast<std::size_t>(std::countr_one(white));
+        return pos + lanes_before_clear(white);
       }
       pos += SIZE;
     }
@@ -241,13 +274,13 @@ struct BlockScan {
       const LaneBits covered = cover.lanes | carried;
       if (covered != ALL_LANES) {
         // Everything before the first uncovered lane is whole characters, so it starts one.
-        return pos + static_cast<std::size_t>(std::countr_one(covered));
+        return pos + lanes_before_clear(covered);
       }
       carried = cover.carried;
       pos += SIZE;
     }
     // The carried lanes end a character begun in the last block.
-    return pos + static_cast<std::size_t>(std::countr_one(carried));
+    return pos + lanes_before_clear(carried);
   }
 
   // bytes_of_chars()
@@ -322,12 +355,12 @@ struct BlockScan {
     // where they end: the next block need not wait for the masks.
     std::size_t end = size - incomplete_tail(in, size);
     if (stops != 0) [[unlikely]] {
-      const auto stop = static_cast<std::size_t>(std::countr_zero(stops));
+      const std::size_t stop = first_lane(stops);
       const LaneBits starts_before = starts & lanes_below(stop);
       if (starts_before == 0) {
         return {0, 0, 0, false};
       }
-      const auto last = static_cast<std::size_t>(std::bit_width(starts_before) - 1);
+      const std::size_t last = last_lane(starts_before);
       const std::size_t last_size = ((lead4 >> last) & 1U) != 0   ? 4
                                     : ((lead3 >> last) & 1U) != 0 ? 3
                                     : ((leads >> last) & 1U) != 0 ? 2
@@ -353,8 +386,7 @@ struct BlockScan {
         kept == taken ? (Ops::store(out, spaced), end) : compacted(spaced, kept, end, out);
     const bool ends_white = (((white | ideographic_rest) >> (end - 1)) & 1U) != 0;
     const std::size_t trailing = ends_white ? 1 : 0;
-    return {end, written - trailing,
-            static_cast<std::size_t>(std::popcount(kept & starts)) - trailing, ends_white};
+    return {end, written - trailing, lane_count(kept & starts) - trailing, ends_white};
   }
 
  private:

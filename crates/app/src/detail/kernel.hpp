@@ -38,15 +38,20 @@ struct Kernel {
 
 // prefetch_preview_reach()
 //
-// Asks for the cache lines of the start of `text` that a preview may read, at once: a note is
-// usually far from the processor's caches, and the walk would otherwise wait for each line in
-// turn. Reads nothing itself.
+// Asks at once for the cache lines of the first bytes of `text` that hold the most characters
+// a preview takes, 81 of four bytes: a note is usually far from the processor's caches, and the
+// walk would otherwise wait for each line in turn. Notes with long whitespace runs read further,
+// a line at a time. Reads nothing itself; only speed depends on it.
 inline void prefetch_preview_reach(std::string_view text) noexcept {
   constexpr std::size_t CACHE_LINE = 64;
   constexpr std::size_t REACH = (PREVIEW_MAX_CHARS + 1) * MAX_CHAR_BYTES;
   const std::size_t end = std::min(text.size(), REACH);
   for (std::size_t offset = CACHE_LINE; offset < end; offset += CACHE_LINE) {
     __builtin_prefetch(text.data() + offset);
+  }
+  if (end > CACHE_LINE) {
+    // The line of the last byte, which the steps above miss when the text starts mid-line.
+    __builtin_prefetch(text.data() + end - 1);
   }
 }
 

@@ -1,8 +1,7 @@
-// The AVX2 kernel, built with -mavx2: blocks of 32 bytes, and whitespace runs compacted with a
-// byte shuffle.
+// The AVX2 kernel, built with -mavx2 -mpopcnt: blocks of 32 bytes, and whitespace runs
+// compacted with a byte shuffle.
 #include <immintrin.h>
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -79,7 +78,7 @@ struct Ops {
              ((group % 2) != 0 ? TO_UPPER_EIGHT : 0);
     };
     const auto count = [&](unsigned group) {
-      return static_cast<std::size_t>(std::popcount((lanes >> (EIGHT * group)) & 0xFFU));
+      return lane_count((lanes >> (EIGHT * group)) & 0xFFU);
     };
     const __m256i shuffle =
         _mm256_set_epi64x(static_cast<long long>(indices(3)), static_cast<long long>(indices(2)),
@@ -101,8 +100,7 @@ struct Ops {
 
 bool runs_here() noexcept {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0 &&
-         __builtin_cpu_supports("bmi") != 0 && __builtin_cpu_supports("bmi2") != 0;
+  return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0;
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
-// The AVX-512 kernel, built with -mavx512bw -mavx512vbmi2: blocks of 64 bytes, comparisons that
-// give their lanes as mask registers, and whitespace runs compacted with one compress.
+// The AVX-512 kernel, built with -mavx512f -mavx512bw -mavx512vbmi2 -mpopcnt: blocks of 64 bytes, comparisons that give their lanes as mask registers, the end
+// of a text read with a masked load, and whitespace runs compacted with one compress.
 #include <immintrin.h>
 
-#include <bit>
 #include <cstddef>
 
 #include "block_scan.hpp"
@@ -67,15 +66,14 @@ struct Ops {
   [[nodiscard, gnu::always_inline]] static std::size_t compress(Vector block, LaneBits lanes,
                                                                 char* out) noexcept {
     store(out, _mm512_maskz_compress_epi8(_cvtu64_mask64(lanes), block));
-    return static_cast<std::size_t>(std::popcount(lanes));
+    return lane_count(lanes);
   }
 };
 
 bool runs_here() noexcept {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
-         __builtin_cpu_supports("avx512vbmi2") != 0 && __builtin_cpu_supports("popcnt") != 0 &&
-         __builtin_cpu_supports("bmi") != 0 && __builtin_cpu_supports("bmi2") != 0;
+         __builtin_cpu_supports("avx512vbmi2") != 0 && __builtin_cpu_supports("popcnt") != 0;
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // with a table lookup.
 #include <arm_neon.h>
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -61,8 +60,8 @@ struct Ops {
     const uint8x8_t low_indices = vcreate_u8(COMPRESS_INDICES.at(low));
     const uint8x8_t high_indices = vadd_u8(vcreate_u8(COMPRESS_INDICES.at(high)), vdup_n_u8(HALF));
     const uint8x16_t packed = vqtbl1q_u8(block, vcombine_u8(low_indices, high_indices));
-    const auto low_count = static_cast<std::size_t>(std::popcount(low));
-    const auto high_count = static_cast<std::size_t>(std::popcount(high));
+    const auto low_count = lane_count(low);
+    const auto high_count = lane_count(high);
     vst1_u8(reinterpret_cast<std::uint8_t*>(out), vget_low_u8(packed));
     vst1_u8(reinterpret_cast<std::uint8_t*>(out + low_count), vget_high_u8(packed));
     return low_count + high_count;
