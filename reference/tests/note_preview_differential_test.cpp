@@ -21,10 +21,10 @@
 namespace app {
 namespace {
 
-// The width of the view model's vector blocks, which the generated runs straddle.
-constexpr std::size_t ASCII_BLOCK_BYTES = 16;
+// The width of the view model's widest vector blocks, which the generated runs straddle.
+constexpr std::size_t BLOCK_BYTES = detail::MAX_BLOCK_SIZE;
 // Leading ASCII before generated text, so that blocks start at every offset of it.
-constexpr std::size_t BLOCK_BYTES_BEFORE_THE_CUT = ASCII_BLOCK_BYTES + 2;
+constexpr std::size_t BLOCK_BYTES_BEFORE_THE_CUT = BLOCK_BYTES + 2;
 
 using test_support::WHITE_SPACE;
 
@@ -268,7 +268,7 @@ TEST(NotePreviewDifferential, OneBitFromWhitespaceIsNotWhitespace) {
   }
   Generator generate{0x5eed'0006};
   for (const std::string& near_miss : near_misses) {
-    for (std::size_t offset = 0; offset < ASCII_BLOCK_BYTES; ++offset) {
+    for (std::size_t offset = 0; offset < BLOCK_BYTES; ++offset) {
       const std::string before = generate.white_space_run(20 + generate.below(30));
       const std::string after = generate.white_space_run(generate.below(30));
       expect_same_as_reference(joined({std::string(offset, 'w'), before, near_miss, after, "x"}));
@@ -293,7 +293,7 @@ TEST(NotePreviewDifferential, BlocksOfEveryCharacterLengthCutAtEveryByte) {
   Generator generate{0x5eed'0007};
   for (int round = 0; round < 400 && !testing::Test::HasFailure(); ++round) {
     std::string text(generate.below(BLOCK_BYTES_BEFORE_THE_CUT), 'w');
-    while (text.size() < 3 * ASCII_BLOCK_BYTES + 4) {
+    while (text.size() < 3 * BLOCK_BYTES + 4) {
       text += UNITS[generate.below(UNITS.size())];
     }
     for (std::size_t size = 1; size <= text.size(); ++size) {

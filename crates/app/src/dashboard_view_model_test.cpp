@@ -278,6 +278,47 @@ TEST(NotePreviewLimits, CutsAfterEightyCharactersOfEveryEncodedLength) {
   }
 }
 
+// The preview fills up inside a block: after every count of ASCII characters up to two blocks
+// of the widest kernel, characters of each encoded length, alone or with whitespace that the
+// block compacts, go past the limit. The kernel must cut the block at the last character the
+// preview takes, whichever lane it is in.
+struct RepeatedPiece {
+  std::string_view name;
+  std::string_view piece;
+  std::vector<std::string_view> flattened;  // The characters of the piece once flattened.
+};
+
+TEST(NotePreviewLimits, TheCutFallsInEveryLaneOfABlockWithEveryKernel) {
+  constexpr std::size_t KEPT = 77;
+  constexpr std::size_t REPEATS = 90;
+  const std::array<RepeatedPiece, 5> pieces{{
+      {"two-byte", "\u00E9", {"\u00E9"}},
+      {"three-byte", "\u4E2D", {"\u4E2D"}},
+      {"four-byte", "\U0001F600", {"\U0001F600"}},
+      {"three-byte and U+3000", "\u4E2D\u3000", {"\u4E2D", " "}},
+      {"four-byte and two line breaks", "\U0001F600\n\n", {"\U0001F600", " "}},
+  }};
+  for (const RepeatedPiece& piece : pieces) {
+    for (std::size_t ascii = 0; ascii <= 2 * detail::MAX_BLOCK_SIZE; ++ascii) {
+      SCOPED_TRACE(testing::Message() << ascii << " ASCII characters, then " << piece.name);
+      std::vector<std::string_view> flat_chars(ascii, "a");
+      for (std::size_t i = 0; i < REPEATS; ++i) {
+        flat_chars.insert(flat_chars.end(), piece.flattened.begin(), piece.flattened.end());
+      }
+      const std::string body = std::string(ascii, 'a') + repeat(piece.piece, REPEATS);
+      std::string expected;
+      for (std::size_t i = 0; i < KEPT; ++i) {
+        expected += flat_chars[i];
+      }
+      expected += "...";
+      for (const detail::Kernel* kernel : detail::supported_kernels()) {
+        SCOPED_TRACE(kernel->name);
+        ASSERT_EQ(detail::note_preview_with(*kernel, note(body)).preview, expected);
+      }
+    }
+  }
+}
+
 // Each maximal ill-formed subsequence becomes one U+FFFD and counts as one character.
 INSTANTIATE_TEST_SUITE_P(
     IllFormedUtf8, NotePreviewTest,

@@ -1,6 +1,6 @@
 // One character that is not whitespace inside a long run of ASCII whitespace: at every offset of
 // runs of every length, up to past the point where the whitespace skip has gone through each of
-// its loops (the widest steps 128 bytes), with the text at every alignment of a 64-byte line. A
+// its loops (the widest steps 256 bytes), with the text at every alignment of a 64-byte line. A
 // skip that looks at one block of a step one byte off, or steps over a block, loses the
 // character, or finds one that is not there. Results are compared with the reference.
 #include <gtest/gtest.h>

@@ -37,8 +37,9 @@ std::string ascii_words_of_every_length() {
   return text;
 }
 
-// Every ASCII whitespace byte, in a run long enough for every loop of the whitespace skip.
-std::string ascii_white_space_run() { return repeat(test_support::ASCII_WHITE_SPACE, 52); }
+// Every ASCII whitespace byte, in a run long enough for every loop of the whitespace skip with
+// the widest blocks: one block, a step of four, one block again and the last bytes (420 bytes).
+std::string ascii_white_space_run() { return repeat(test_support::ASCII_WHITE_SPACE, 70); }
 
 struct ViewEndCase {
   std::string name;

@@ -1,10 +1,10 @@
 // The block steps of the flattening walk, written once for every instruction set: skipping runs
-// of whitespace and flattening text BLOCK_SIZE bytes at a time. Each kernel supplies the operations
-// on one block (see VectorOps); nothing here reads a byte outside the text it is given.
+// of whitespace and flattening text a block at a time. Each kernel supplies the operations on one
+// block (see VectorOps) and the size of its blocks; nothing here reads a byte outside the text it
+// is given.
 #pragma once
 
 #include <array>
-#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -20,19 +20,81 @@ namespace app::detail {
 // whitespace that commonly comes in long runs.
 inline constexpr std::string_view IDEOGRAPHIC_SPACE_UTF8 = "\xE3\x80\x80";
 
-// All lanes of a block, as VectorOps::lane_bits() gives them.
-inline constexpr unsigned ALL_LANES = (1U << BLOCK_SIZE) - 1;
+// The lanes of a block as bits, bit i for lane i; wide enough for the largest block.
+using LaneBits = std::uint64_t;
+
+// The functions on LaneBits below are used by kernels built for different instruction sets, so
+// they are always inlined, at every optimisation level, and count with the compiler's builtins,
+// which expand in place: an out-of-line copy built with one kernel's instructions could be the
+// one the linker keeps for all (the same holds for the block operations, see VectorOps).
+
+// lanes_below()
+//
+// Returns the bits of lanes 0 to `count` - 1 (requires `count <= 64`).
+[[nodiscard, gnu::always_inline]] constexpr LaneBits lanes_below(std::size_t count) noexcept {
+  return count >= 64 ? ~LaneBits{0} : (LaneBits{1} << count) - 1;
+}
+
+// lane_count()
+//
+// Returns how many bits of `bits` are set.
+[[nodiscard, gnu::always_inline]] constexpr std::size_t lane_count(LaneBits bits) noexcept {
+  return static_cast<std::size_t>(__builtin_popcountll(bits));
+}
+
+// first_lane()
+//
+// Returns the position of the lowest set bit of `bits`, or 64 when none is set.
+[[nodiscard, gnu::always_inline]] constexpr std::size_t first_lane(LaneBits bits) noexcept {
+  return bits == 0 ? 64 : static_cast<std::size_t>(__builtin_ctzll(bits));
+}
+
+// lanes_before_clear()
+//
+// Returns how many of the lowest bits of `bits` are set before the first clear one.
+[[nodiscard, gnu::always_inline]] constexpr std::size_t lanes_before_clear(LaneBits bits) noexcept {
+  return first_lane(~bits);
+}
+
+// last_lane()
+//
+// Returns the position of the highest set bit of `bits` (requires `bits != 0`).
+[[nodiscard, gnu::always_inline]] constexpr std::size_t last_lane(LaneBits bits) noexcept {
+  return 63 - static_cast<std::size_t>(__builtin_clzll(bits));
+}
+
+// nth_set_bit()
+//
+// Returns the position of set bit number `n`, counted from 0 at the lowest, of `bits`, which has
+// more than `n` bits set. Halves the bits six times, without a loop over them.
+[[nodiscard, gnu::always_inline]] constexpr std::size_t nth_set_bit(LaneBits bits,
+                                                                    std::size_t n) noexcept {
+  std::size_t position = 0;
+  for (std::size_t width = 32; width != 0; width /= 2) {
+    const LaneBits low = bits & lanes_below(width);
+    const std::size_t count = lane_count(low);
+    const bool above = n >= count;
+    n -= above ? count : 0;
+    bits = above ? bits >> width : low;
+    position += above ? width : 0;
+  }
+  return position;
+}
 
 // VectorOps
 //
-// One instruction set's operations on blocks of BLOCK_SIZE bytes. A mask has all bits set in
-// the lanes where it holds and none elsewhere; lane 0 is the byte at the lowest address.
+// One instruction set's operations on blocks of LANES bytes (at most MAX_BLOCK_SIZE). A mask
+// (of type Lanes) holds in some lanes of a block; lane 0 is the byte at the lowest address.
+// Where the instruction set has no mask registers, Lanes is Vector, with all bits set in the
+// lanes where it holds and none elsewhere.
 //   load(bytes)           the block at `bytes`, which needs no alignment
 //   store(bytes, block)   writes the block to `bytes`
 //   broadcast(byte)       a block of `byte`
 //   equal(block, byte)    the lanes equal to `byte`
 //   same(block, block)    the lanes where both blocks hold the same byte
 //   at_least(block, byte) the lanes at or above `byte`, compared unsigned
+//   within(block, low, high)
+//                         the lanes from `low` to `high` (requires low <= high), unsigned
 //   both, either, but_not the lanes of both masks, of either, of the first and not the second
 //   blend(mask, a, b)     `a` in the lanes of `mask`, `b` elsewhere
 //   next<N>(block)        lane i holds lane i + N of `block`; the last N lanes hold zero
@@ -40,19 +102,22 @@ inline constexpr unsigned ALL_LANES = (1U << BLOCK_SIZE) - 1;
 // Their definitions are always inlined: kernels built for different processors must share no
 // out-of-line copy, which the linker could pick for a processor that lacks its instructions.
 template <typename Ops>
-concept VectorOps = requires(const char* in, char* out, typename Ops::Vector v, unsigned char b) {
+concept VectorOps = requires(const char* in, char* out, typename Ops::Vector v,
+                             typename Ops::Lanes m, unsigned char b) {
+  requires Ops::LANES <= MAX_BLOCK_SIZE&& Ops::LANES % 8 == 0;
   { Ops::load(in) } -> std::same_as<typename Ops::Vector>;
   Ops::store(out, v);
   { Ops::broadcast(b) } -> std::same_as<typename Ops::Vector>;
-  { Ops::equal(v, b) } -> std::same_as<typename Ops::Vector>;
-  { Ops::same(v, v) } -> std::same_as<typename Ops::Vector>;
-  { Ops::at_least(v, b) } -> std::same_as<typename Ops::Vector>;
-  { Ops::both(v, v) } -> std::same_as<typename Ops::Vector>;
-  { Ops::either(v, v) } -> std::same_as<typename Ops::Vector>;
-  { Ops::but_not(v, v) } -> std::same_as<typename Ops::Vector>;
-  { Ops::blend(v, v, v) } -> std::same_as<typename Ops::Vector>;
+  { Ops::equal(v, b) } -> std::same_as<typename Ops::Lanes>;
+  { Ops::same(v, v) } -> std::same_as<typename Ops::Lanes>;
+  { Ops::at_least(v, b) } -> std::same_as<typename Ops::Lanes>;
+  { Ops::within(v, b, b) } -> std::same_as<typename Ops::Lanes>;
+  { Ops::both(m, m) } -> std::same_as<typename Ops::Lanes>;
+  { Ops::either(m, m) } -> std::same_as<typename Ops::Lanes>;
+  { Ops::but_not(m, m) } -> std::same_as<typename Ops::Lanes>;
+  { Ops::blend(m, v, v) } -> std::same_as<typename Ops::Vector>;
   { Ops::template next<1>(v) } -> std::same_as<typename Ops::Vector>;
-  { Ops::lane_bits(v) } -> std::same_as<unsigned>;
+  { Ops::lane_bits(m) } -> std::same_as<LaneBits>;
 };
 
 // What a flattening block step gives the walk.
@@ -90,19 +155,22 @@ inline constexpr std::array<std::uint64_t, 256> COMPRESS_INDICES = [] {
 // BlockScan
 //
 // The block steps of one kernel, built on its VectorOps. An `Ops` that also provides
-// `skip_long_ascii_white_space(text, pos)` (a wider loop, returning where the next wide step
-// would not be all ASCII whitespace) gets it for long runs; one that provides
-// `compress(block, lanes, out)` (writes to `out`, which has BLOCK_SIZE bytes of room, the lanes of
-// `block` that the lane mask `lanes` has, in order, and returns how many) gets it for compacting
-// whitespace runs.
+// `compress(block, lanes, out)` (writes to `out`, which has MAX_BLOCK_SIZE bytes of room, the
+// lanes of `block` that the LaneBits `lanes` has, in order, and returns how many) gets it for
+// compacting whitespace runs.
 template <VectorOps Ops>
 struct BlockScan {
   using Vector = typename Ops::Vector;
+  using Lanes = typename Ops::Lanes;
+
+  // The bytes of a block.
+  static constexpr std::size_t SIZE = Ops::LANES;
+  // All lanes of a block, as lane_bits() gives them.
+  static constexpr LaneBits ALL_LANES = lanes_below(SIZE);
 
   // The lanes of `block` that hold ASCII whitespace: U+0009..U+000D and U+0020.
-  [[nodiscard]] static Vector ascii_white_space(Vector block) noexcept {
-    return Ops::either(Ops::equal(block, ' '),
-                       Ops::but_not(Ops::at_least(block, '\t'), Ops::at_least(block, '\r' + 1)));
+  [[nodiscard]] static Lanes ascii_white_space(Vector block) noexcept {
+    return Ops::either(Ops::equal(block, ' '), Ops::within(block, '\t', '\r'));
   }
 
   // skip_ascii_white_space()
@@ -112,40 +180,32 @@ struct BlockScan {
   [[nodiscard]] static std::size_t skip_ascii_white_space(std::string_view text,
                                                           std::size_t pos) noexcept {
     // Four blocks per step, tested together: long runs cost about one comparison per block.
-    constexpr std::size_t STEP = 4 * BLOCK_SIZE;
-    // Most runs are short; a wider loop pays for its set-up only on long ones.
-    constexpr std::size_t STEPS_BEFORE_WIDE = 4;
+    constexpr std::size_t STEP = 4 * SIZE;
     // The first block alone: short runs end there, before the wider steps start.
-    if (text.size() - pos >= BLOCK_SIZE) {
-      const unsigned white = Ops::lane_bits(ascii_white_space(Ops::load(text.data() + pos)));
+    if (text.size() - pos >= SIZE) {
+      const LaneBits white = Ops::lane_bits(ascii_white_space(Ops::load(text.data() + pos)));
       if (white != ALL_LANES) {
-        return pos + static_cast<std::size_t>(std::countr_one(white));
+        return pos + lanes_before_clear(white);
       }
-      pos += BLOCK_SIZE;
+      pos += SIZE;
     }
-    for (std::size_t steps = 0; text.size() - pos >= STEP; ++steps) {
-      if constexpr (requires { Ops::skip_long_ascii_white_space(text, pos); }) {
-        if (steps == STEPS_BEFORE_WIDE) {
-          pos = Ops::skip_long_ascii_white_space(text, pos);
-          break;
-        }
-      }
+    while (text.size() - pos >= STEP) {
       const char* step = text.data() + pos;
-      const Vector first = Ops::both(ascii_white_space(Ops::load(step)),
-                                     ascii_white_space(Ops::load(step + BLOCK_SIZE)));
-      const Vector second = Ops::both(ascii_white_space(Ops::load(step + 2 * BLOCK_SIZE)),
-                                      ascii_white_space(Ops::load(step + 3 * BLOCK_SIZE)));
+      const Lanes first =
+          Ops::both(ascii_white_space(Ops::load(step)), ascii_white_space(Ops::load(step + SIZE)));
+      const Lanes second = Ops::both(ascii_white_space(Ops::load(step + 2 * SIZE)),
+                                     ascii_white_space(Ops::load(step + 3 * SIZE)));
       if (Ops::lane_bits(Ops::both(first, second)) != ALL_LANES) {
         break;
       }
       pos += STEP;
     }
-    while (text.size() - pos >= BLOCK_SIZE) {
-      const unsigned white = Ops::lane_bits(ascii_white_space(Ops::load(text.data() + pos)));
+    while (text.size() - pos >= SIZE) {
+      const LaneBits white = Ops::lane_bits(ascii_white_space(Ops::load(text.data() + pos)));
       if (white != ALL_LANES) {
-        return pos + static_cast<std::size_t>(std::countr_one(white));
+        return pos + lanes_before_clear(white);
       }
-      pos += BLOCK_SIZE;
+      pos += SIZE;
     }
     while (pos < text.size() && is_ascii_white_space(static_cast<unsigned char>(text[pos]))) {
       ++pos;
@@ -170,8 +230,8 @@ struct BlockScan {
   // starts there, text.size() at most.
   [[nodiscard]] static std::size_t skip_ideographic_spaces(std::string_view text,
                                                            std::size_t pos) noexcept {
-    // Three blocks hold sixteen whole encodings, so every step starts the pattern afresh.
-    constexpr std::size_t STEP = 3 * BLOCK_SIZE;
+    // Three blocks hold whole encodings, so every step starts the pattern afresh.
+    constexpr std::size_t STEP = 3 * SIZE;
     static constexpr std::array<char, STEP> PATTERN = [] {
       std::array<char, STEP> pattern{};
       for (std::size_t i = 0; i < STEP; ++i) {
@@ -180,13 +240,13 @@ struct BlockScan {
       return pattern;
     }();
     const Vector first = Ops::load(PATTERN.data());
-    const Vector second = Ops::load(PATTERN.data() + BLOCK_SIZE);
-    const Vector third = Ops::load(PATTERN.data() + 2 * BLOCK_SIZE);
+    const Vector second = Ops::load(PATTERN.data() + SIZE);
+    const Vector third = Ops::load(PATTERN.data() + 2 * SIZE);
     while (text.size() - pos >= STEP) {
       const char* step = text.data() + pos;
-      const Vector equal = Ops::both(Ops::same(Ops::load(step), first),
-                                     Ops::both(Ops::same(Ops::load(step + BLOCK_SIZE), second),
-                                               Ops::same(Ops::load(step + 2 * BLOCK_SIZE), third)));
+      const Lanes equal = Ops::both(Ops::same(Ops::load(step), first),
+                                    Ops::both(Ops::same(Ops::load(step + SIZE), second),
+                                              Ops::same(Ops::load(step + 2 * SIZE), third)));
       if (Ops::lane_bits(equal) != ALL_LANES) {
         break;
       }
@@ -208,59 +268,69 @@ struct BlockScan {
                                                           std::size_t pos) noexcept {
     // A character starting in the last lane of a block ends two bytes beyond it.
     constexpr std::size_t LOOKAHEAD = 2;
-    unsigned carried = 0;
-    while (text.size() - pos >= BLOCK_SIZE + LOOKAHEAD) {
+    LaneBits carried = 0;
+    while (text.size() - pos >= SIZE + LOOKAHEAD) {
       const WhiteSpaceCover cover = white_space_cover(text.data() + pos);
-      const unsigned covered = cover.lanes | carried;
+      const LaneBits covered = cover.lanes | carried;
       if (covered != ALL_LANES) {
         // Everything before the first uncovered lane is whole characters, so it starts one.
-        return pos + static_cast<std::size_t>(std::countr_one(covered));
+        return pos + lanes_before_clear(covered);
       }
       carried = cover.carried;
-      pos += BLOCK_SIZE;
+      pos += SIZE;
     }
     // The carried lanes end a character begun in the last block.
-    return pos + static_cast<std::size_t>(std::countr_one(carried));
+    return pos + lanes_before_clear(carried);
+  }
+
+  // bytes_of_chars()
+  //
+  // Returns the bytes of the first `chars` characters of the `size` bytes of valid UTF-8 at
+  // `bytes` (at most SIZE, in a buffer of SIZE bytes), which hold more than `chars` characters.
+  [[nodiscard]] static std::size_t bytes_of_chars(const char* bytes, std::size_t size,
+                                                  std::size_t chars) noexcept {
+    const Vector block = Ops::load(bytes);
+    const LaneBits continuation = Ops::lane_bits(Ops::within(block, 0x80, 0xBF));
+    return nth_set_bit(~continuation & lanes_below(size), chars);
   }
 
   // flatten_block()
   //
-  // Flattens the longest start of the first `size` of the BLOCK_SIZE bytes at `in` (1 to
-  // BLOCK_SIZE; the bytes beyond are 0xFF, which never starts a character), applied right
-  // after a word character, that is whole, well-formed characters whose only whitespace is
-  // ASCII and U+3000: writes to `out` (BLOCK_SIZE bytes of room) those bytes with each
-  // whitespace run reduced to one U+0020. A leading whitespace character is kept as the
-  // separator after that word; a trailing one is not counted, since what follows decides it.
-  // Reads nothing beyond the block: a character that continues beyond it is left out, and so
-  // is other whitespace, for the walk. Inlined into the walk's one call site, where its result
-  // then stays in registers.
+  // Flattens the longest start of the `size` bytes at `in` (1 to SIZE), applied right after a
+  // word character, that is whole, well-formed characters whose only whitespace is ASCII and
+  // U+3000: writes to `out` (MAX_BLOCK_SIZE bytes of room) those bytes with each whitespace run
+  // reduced to one U+0020. A leading whitespace character is kept as the separator after that
+  // word; a trailing one is not counted, since what follows decides it. Reads nothing beyond the
+  // `size` bytes: a character that continues beyond them is left out, and so is other
+  // whitespace, for the walk. Inlined into the walk's one call site, where its result then stays
+  // in registers.
   [[nodiscard, gnu::always_inline]] static FlatBlock flatten_block(const char* in, std::size_t size,
                                                                    char* out) noexcept {
-    const Vector bytes = Ops::load(in);
-    const unsigned not_ascii = Ops::lane_bits(Ops::at_least(bytes, 0x80));
-    if ((not_ascii & ((1U << size) - 1)) == 0) {
+    const Vector bytes = load_block(in, size);
+    const LaneBits not_ascii = Ops::lane_bits(Ops::at_least(bytes, 0x80));
+    if ((not_ascii & lanes_below(size)) == 0) {
       return flatten_ascii_block(bytes, size, out);
     }
     const Vector second = Ops::template next<1>(bytes);
     const Vector third = Ops::template next<2>(bytes);
-    const unsigned from_c0 = Ops::lane_bits(Ops::at_least(bytes, 0xC0));
-    const unsigned from_c2 = Ops::lane_bits(Ops::at_least(bytes, 0xC2));
-    const unsigned from_e0 = Ops::lane_bits(Ops::at_least(bytes, 0xE0));
-    const unsigned from_f0 = Ops::lane_bits(Ops::at_least(bytes, 0xF0));
-    const unsigned from_f5 = Ops::lane_bits(Ops::at_least(bytes, 0xF5));
-    const unsigned continuation = not_ascii & ~from_c0;
-    const unsigned lead3 = from_e0 & ~from_f0;
-    const unsigned lead4 = from_f0 & ~from_f5;
-    const unsigned leads = (from_c2 & ~from_e0) | lead3 | lead4;
-    const unsigned starts = (~not_ascii & ALL_LANES) | leads;
-    // The lanes each lead byte needs to hold continuation bytes; bits beyond the block mark
-    // characters that the block cuts short.
-    const unsigned needed = (leads << 1) | ((lead3 | lead4) << 2) | (lead4 << 3);
+    const LaneBits from_c0 = Ops::lane_bits(Ops::at_least(bytes, 0xC0));
+    const LaneBits from_c2 = Ops::lane_bits(Ops::at_least(bytes, 0xC2));
+    const LaneBits from_e0 = Ops::lane_bits(Ops::at_least(bytes, 0xE0));
+    const LaneBits from_f0 = Ops::lane_bits(Ops::at_least(bytes, 0xF0));
+    const LaneBits from_f5 = Ops::lane_bits(Ops::at_least(bytes, 0xF5));
+    const LaneBits continuation = not_ascii & ~from_c0;
+    const LaneBits lead3 = from_e0 & ~from_f0;
+    const LaneBits lead4 = from_f0 & ~from_f5;
+    const LaneBits leads = (from_c2 & ~from_e0) | lead3 | lead4;
+    const LaneBits starts = (~not_ascii & ALL_LANES) | leads;
+    // The lanes each lead byte needs to hold continuation bytes. Those beyond the block drop
+    // out: the character they belong to is left out below.
+    const LaneBits needed = (leads << 1) | ((lead3 | lead4) << 2) | (lead4 << 3);
     // Overlong forms, surrogates and code points beyond U+10FFFF: a lead whose second byte is
     // out of its range, marked at the second byte.
-    const Vector second_from_a0 = Ops::at_least(second, 0xA0);
-    const Vector second_from_90 = Ops::at_least(second, 0x90);
-    const unsigned out_of_range =
+    const Lanes second_from_a0 = Ops::at_least(second, 0xA0);
+    const Lanes second_from_90 = Ops::at_least(second, 0x90);
+    const LaneBits out_of_range =
         Ops::lane_bits(
             Ops::either(Ops::either(Ops::but_not(Ops::equal(bytes, 0xE0), second_from_a0),
                                     Ops::both(Ops::equal(bytes, 0xED), second_from_a0)),
@@ -268,61 +338,100 @@ struct BlockScan {
                                     Ops::both(Ops::equal(bytes, 0xF4), second_from_90))))
         << 1;
     // Lead bytes of the other whitespace, and of some neighbours of it: U+0085 and U+00A0,
-    // U+1680, U+2000..U+205F.
-    const unsigned other_white = Ops::lane_bits(Ops::either(
-        Ops::both(Ops::equal(bytes, 0xC2),
-                  Ops::either(Ops::equal(second, 0x85), Ops::equal(second, 0xA0))),
-        Ops::either(
-            Ops::both(Ops::equal(bytes, 0xE1), Ops::equal(second, 0x9A)),
-            Ops::both(Ops::equal(bytes, 0xE2),
-                      Ops::but_not(Ops::at_least(second, 0x80), Ops::at_least(second, 0x82))))));
-    const unsigned invalid = (from_c0 & ~from_c2) | from_f5;
-    const unsigned stops = invalid | other_white | out_of_range |
-                           ((needed ^ continuation) & ALL_LANES) | (1U << BLOCK_SIZE);
-    // Every lane before the first stop agrees with its lead bytes, so only the last character
-    // there can be incomplete.
-    const auto stop = static_cast<unsigned>(std::countr_zero(stops));
-    const unsigned starts_before = starts & ((1U << stop) - 1);
-    if (starts_before == 0) {
-      return {0, 0, 0, false};
+    // U+1680, U+2000..U+205F. Most blocks have none of their lead bytes, C2, E1 and E2.
+    const Lanes lead_c2 = Ops::equal(bytes, 0xC2);
+    LaneBits other_white = 0;
+    if (Ops::lane_bits(Ops::either(lead_c2, Ops::within(bytes, 0xE1, 0xE2))) != 0) {
+      other_white = Ops::lane_bits(Ops::either(
+          Ops::both(lead_c2, Ops::either(Ops::equal(second, 0x85), Ops::equal(second, 0xA0))),
+          Ops::either(Ops::both(Ops::equal(bytes, 0xE1), Ops::equal(second, 0x9A)),
+                      Ops::both(Ops::equal(bytes, 0xE2), Ops::within(second, 0x80, 0x81)))));
     }
-    const auto last = static_cast<unsigned>(std::bit_width(starts_before) - 1);
-    const unsigned last_size = ((lead4 >> last) & 1U) != 0   ? 4
-                               : ((lead3 >> last) & 1U) != 0 ? 3
-                               : ((leads >> last) & 1U) != 0 ? 2
-                                                             : 1;
-    const unsigned end = last + last_size <= stop ? stop : last;
+    const LaneBits invalid = (from_c0 & ~from_c2) | from_f5;
+    const LaneBits stops =
+        (invalid | other_white | out_of_range | (needed ^ continuation)) & lanes_below(size);
+    // Every lane before the first stop agrees with its lead bytes, so only the last character
+    // there can be incomplete. Most blocks have no stop, and then their last bytes alone tell
+    // where they end: the next block need not wait for the masks.
+    std::size_t end = size - incomplete_tail(in, size);
+    if (stops != 0) [[unlikely]] {
+      const std::size_t stop = first_lane(stops);
+      const LaneBits starts_before = starts & lanes_below(stop);
+      if (starts_before == 0) {
+        return {0, 0, 0, false};
+      }
+      const std::size_t last = last_lane(starts_before);
+      const std::size_t last_size = ((lead4 >> last) & 1U) != 0   ? 4
+                                    : ((lead3 >> last) & 1U) != 0 ? 3
+                                    : ((leads >> last) & 1U) != 0 ? 2
+                                                                  : 1;
+      end = last + last_size <= stop ? stop : last;
+    }
     if (end == 0) {
       return {0, 0, 0, false};
     }
-    const unsigned taken = (1U << end) - 1;
+    const LaneBits taken = lanes_below(end);
 
-    const Vector ideographic_lanes = Ops::both(
+    const Lanes ideographic_lanes = Ops::both(
         Ops::equal(bytes, 0xE3), Ops::both(Ops::equal(second, 0x80), Ops::equal(third, 0x80)));
-    const Vector white_lanes = Ops::either(ascii_white_space(bytes), ideographic_lanes);
-    const unsigned ideographic = Ops::lane_bits(ideographic_lanes) & taken;
-    const unsigned white = Ops::lane_bits(white_lanes) & taken;
-    const unsigned ideographic_rest = (ideographic << 1) | (ideographic << 2);
+    const Lanes white_lanes = Ops::either(ascii_white_space(bytes), ideographic_lanes);
+    const LaneBits ideographic = Ops::lane_bits(ideographic_lanes) & taken;
+    const LaneBits white = Ops::lane_bits(white_lanes) & taken;
+    const LaneBits ideographic_rest = (ideographic << 1) | (ideographic << 2);
     // Whitespace that follows whitespace is dropped, and so are the last two bytes of U+3000.
-    const unsigned dropped = (white & ((white | ideographic_rest) << 1)) | ideographic_rest;
-    const unsigned kept = taken & ~dropped;
+    const LaneBits dropped = (white & ((white | ideographic_rest) << 1)) | ideographic_rest;
+    const LaneBits kept = taken & ~dropped;
     const Vector spaced = Ops::blend(white_lanes, Ops::broadcast(' '), bytes);
     const std::size_t written =
         kept == taken ? (Ops::store(out, spaced), end) : compacted(spaced, kept, end, out);
-    const bool ends_white = ((white | ideographic_rest) >> (end - 1) & 1U) != 0;
+    const bool ends_white = (((white | ideographic_rest) >> (end - 1)) & 1U) != 0;
     const std::size_t trailing = ends_white ? 1 : 0;
-    return {end, written - trailing,
-            static_cast<std::size_t>(std::popcount(kept & starts)) - trailing, ends_white};
+    return {end, written - trailing, lane_count(kept & starts) - trailing, ends_white};
   }
 
  private:
+  // The block of the `size` bytes at `in` (1 to SIZE), with 0xFF, which never starts a
+  // character, in the lanes beyond them; only those bytes are read. An `Ops` that provides
+  // `load_partial(bytes, size)` loads them so; otherwise they are copied into a padded block.
+  [[nodiscard, gnu::always_inline]] static Vector load_block(const char* in,
+                                                             std::size_t size) noexcept {
+    if (size == SIZE) [[likely]] {
+      return Ops::load(in);
+    }
+    if constexpr (requires { Ops::load_partial(in, size); }) {
+      return Ops::load_partial(in, size);
+    } else {
+      static constexpr std::array<char, SIZE> PADDING = [] {
+        std::array<char, SIZE> padding{};
+        padding.fill('\xFF');
+        return padding;
+      }();
+      std::array<char, SIZE> padded = PADDING;
+      std::memcpy(padded.data(), in, size);
+      return Ops::load(padded.data());
+    }
+  }
+
+  // The bytes at the end of the first `size` bytes at `in` (1 to SIZE) that a character cut
+  // short by the block has there, when every lane agrees with its lead bytes: a lead byte in the
+  // last lane, a lead of three or four bytes in the one before, or of four bytes two before.
+  [[nodiscard]] static std::size_t incomplete_tail(const char* in, std::size_t size) noexcept {
+    const auto byte_back = [&](std::size_t back) -> unsigned {
+      return back <= size ? static_cast<unsigned char>(in[size - back]) : 0U;
+    };
+    const std::size_t one = byte_back(1) >= 0xC0 ? 1 : 0;
+    const std::size_t two = byte_back(2) >= 0xE0 ? 2 : 0;
+    const std::size_t three = byte_back(3) >= 0xF0 ? 3 : 0;
+    return one != 0 ? one : (two != 0 ? two : three);
+  }
+
   // Writes to `out` the lanes of `block` below `end` that `kept` has, in order; returns how many.
-  [[nodiscard]] static std::size_t compacted(Vector block, unsigned kept, std::size_t end,
+  [[nodiscard]] static std::size_t compacted(Vector block, LaneBits kept, std::size_t end,
                                              char* out) noexcept {
     if constexpr (requires { Ops::compress(block, kept, out); }) {
-      return Ops::compress(block, kept & ((1U << end) - 1), out);
+      return Ops::compress(block, kept & lanes_below(end), out);
     } else {
-      std::array<char, BLOCK_SIZE> lanes{};
+      std::array<char, SIZE> lanes{};
       Ops::store(lanes.data(), block);
       std::size_t written = 0;
       for (std::size_t lane = 0; lane < end; ++lane) {
@@ -336,11 +445,11 @@ struct BlockScan {
   // flatten_block() of a block whose first `size` bytes are ASCII, so each is a character.
   [[nodiscard]] static FlatBlock flatten_ascii_block(Vector bytes, std::size_t size,
                                                      char* out) noexcept {
-    const Vector white_lanes = ascii_white_space(bytes);
-    const unsigned white = Ops::lane_bits(white_lanes) & ((1U << size) - 1);
+    const Lanes white_lanes = ascii_white_space(bytes);
+    const LaneBits white = Ops::lane_bits(white_lanes) & lanes_below(size);
     const Vector spaced = Ops::blend(white_lanes, Ops::broadcast(' '), bytes);
     // Whitespace that follows whitespace is dropped.
-    const unsigned repeated = white & (white << 1);
+    const LaneBits repeated = white & (white << 1);
     const std::size_t written =
         repeated == 0 ? (Ops::store(out, spaced), size) : compacted(spaced, ~repeated, size, out);
     const bool ends_white = ((white >> (size - 1)) & 1U) != 0;
@@ -350,8 +459,8 @@ struct BlockScan {
 
   // Which lanes of a block whitespace characters cover.
   struct WhiteSpaceCover {
-    unsigned lanes;    // One bit per lane of the block, as lane_bits() gives them.
-    unsigned carried;  // Lanes of the next block covered by characters that start in this one.
+    LaneBits lanes;    // One bit per lane of the block, as lane_bits() gives them.
+    LaneBits carried;  // Lanes of the next block covered by characters that start in this one.
   };
 
   // The lanes covered by whitespace characters that start in the block at `block`, assuming a
@@ -362,28 +471,31 @@ struct BlockScan {
     const Vector second = Ops::load(block + 1);
     const Vector third = Ops::load(block + 2);
     // U+0085 and U+00A0.
-    const Vector two_byte = Ops::both(
+    const Lanes two_byte = Ops::both(
         Ops::equal(first, 0xC2), Ops::either(Ops::equal(second, 0x85), Ops::equal(second, 0xA0)));
     // U+1680.
-    const Vector ogham = Ops::both(Ops::equal(first, 0xE1),
-                                   Ops::both(Ops::equal(second, 0x9A), Ops::equal(third, 0x80)));
+    const Lanes ogham = Ops::both(Ops::equal(first, 0xE1),
+                                  Ops::both(Ops::equal(second, 0x9A), Ops::equal(third, 0x80)));
     // U+2000..U+200A, U+2028, U+2029, U+202F and U+205F.
-    const Vector up_to_0a = Ops::but_not(Ops::at_least(third, 0x80), Ops::at_least(third, 0x8B));
-    const Vector general_80 =
+    const Lanes up_to_0a = Ops::within(third, 0x80, 0x8A);
+    const Lanes general_80 =
         Ops::both(Ops::equal(second, 0x80),
                   Ops::either(Ops::either(up_to_0a, Ops::equal(third, 0xA8)),
                               Ops::either(Ops::equal(third, 0xA9), Ops::equal(third, 0xAF))));
-    const Vector general_81 = Ops::both(Ops::equal(second, 0x81), Ops::equal(third, 0x9F));
-    const Vector general = Ops::both(Ops::equal(first, 0xE2), Ops::either(general_80, general_81));
+    const Lanes general_81 = Ops::both(Ops::equal(second, 0x81), Ops::equal(third, 0x9F));
+    const Lanes general = Ops::both(Ops::equal(first, 0xE2), Ops::either(general_80, general_81));
     // U+3000.
-    const Vector ideographic = Ops::both(
+    const Lanes ideographic = Ops::both(
         Ops::equal(first, 0xE3), Ops::both(Ops::equal(second, 0x80), Ops::equal(third, 0x80)));
 
-    const unsigned two = Ops::lane_bits(two_byte);
-    const unsigned three = Ops::lane_bits(Ops::either(ogham, Ops::either(general, ideographic)));
-    const unsigned covered = Ops::lane_bits(ascii_white_space(first)) | two | (two << 1) | three |
-                             (three << 1) | (three << 2);
-    return {covered & ALL_LANES, covered >> BLOCK_SIZE};
+    const LaneBits two = Ops::lane_bits(two_byte);
+    const LaneBits three = Ops::lane_bits(Ops::either(ogham, Ops::either(general, ideographic)));
+    const LaneBits starts = Ops::lane_bits(ascii_white_space(first)) | two | three;
+    // Within the block: each character's lanes from its first. Beyond it: the lanes of the
+    // next block that characters starting in its last two lanes still cover.
+    const LaneBits covered = starts | (two << 1) | (three << 1) | (three << 2);
+    const LaneBits carried = ((two | three) >> (SIZE - 1)) | (three >> (SIZE - 2));
+    return {covered & ALL_LANES, carried};
   }
 };
 

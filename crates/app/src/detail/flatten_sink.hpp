@@ -7,8 +7,8 @@
 
 namespace app::detail {
 
-// The bytes a kernel reads and writes at a time in its block steps.
-inline constexpr std::size_t BLOCK_SIZE = 16;
+// The most bytes any kernel reads and writes at a time in its block steps.
+inline constexpr std::size_t MAX_BLOCK_SIZE = 64;
 
 // FlattenSink
 //
@@ -16,7 +16,7 @@ inline constexpr std::size_t BLOCK_SIZE = 16;
 //   room()                  characters still wanted; 0 stops the walk
 //   append(encoded, chars)  `chars` whole characters, at most room(), as valid UTF-8 (ill-formed
 //                           bytes arrive as U+FFFD, separators as U+0020)
-//   block_target()          room for BLOCK_SIZE bytes that a block step writes in place
+//   block_target()          room for MAX_BLOCK_SIZE bytes that a block step writes in place
 //   append_written(bytes, chars)
 //                           the first `bytes` bytes written to the last block_target(): `chars`
 //                           whole characters, at most room(), as valid UTF-8

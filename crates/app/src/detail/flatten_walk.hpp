@@ -2,9 +2,8 @@
 // instantiates it with its own block steps (see block_scan.hpp).
 #pragma once
 
-#include <array>
+#include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <string_view>
 
 #include "block_scan.hpp"
@@ -69,26 +68,17 @@ class FlattenWalk {
     bool separator_due;
   };
 
-  // A block's worth of the end of a text, where fewer than BLOCK_SIZE bytes remain: the bytes
-  // beyond the text are 0xFF, which never starts a character, so block steps read only the
-  // copy and stop at the text's end.
-  class PaddedTail {
-   public:
-    // Holds `tail` (fewer than BLOCK_SIZE bytes) and the padding after it.
-    void hold(std::string_view tail) noexcept {
-      bytes_.fill('\xFF');
-      std::memcpy(bytes_.data(), tail.data(), tail.size());
-    }
-    [[nodiscard]] const char* data() const noexcept { return bytes_.data(); }
-
-   private:
-    std::array<char, BLOCK_SIZE> bytes_{};
-  };
-
   // The position of the first character at or after `pos` that is not White_Space, or
-  // text.size() when there is none. Ill-formed bytes are never whitespace.
-  [[nodiscard]] static std::size_t skip_white_space(std::string_view text,
-                                                    std::size_t pos) noexcept {
+  // text.size() when there is none. Ill-formed bytes are never whitespace. Most runs have ended
+  // already when the walk asks, at a byte that starts no whitespace, which is told in line.
+  [[nodiscard, gnu::always_inline]] static std::size_t skip_white_space(std::string_view text,
+                                                                        std::size_t pos) noexcept {
+    return may_start_white_space(text, pos) ? skip_white_space_run(text, pos) : pos;
+  }
+
+  // skip_white_space() from a byte that may start whitespace.
+  [[nodiscard]] static std::size_t skip_white_space_run(std::string_view text,
+                                                        std::size_t pos) noexcept {
     while (pos < text.size()) {
       const auto byte = static_cast<unsigned char>(text[pos]);
       if (byte < 0x80) {
@@ -126,15 +116,9 @@ class FlattenWalk {
   // for. Returns the bytes it took: none when the block step does not apply there.
   template <FlattenSink Sink>
   [[nodiscard]] static Taken take_block(std::string_view text, std::size_t pos, Sink& sink) {
-    const char* block_start = text.data() + pos;
-    std::size_t block_size = BLOCK_SIZE;
-    PaddedTail tail;
-    if (text.size() - pos < BLOCK_SIZE) {
-      tail.hold(text.substr(pos));
-      block_start = tail.data();
-      block_size = text.size() - pos;
-    }
-    const FlatBlock block = Blocks::flatten_block(block_start, block_size, sink.block_target());
+    const char* written = sink.block_target();
+    const FlatBlock block = Blocks::flatten_block(
+        text.data() + pos, std::min(text.size() - pos, Blocks::SIZE), sink.block_target());
     const std::size_t room = sink.room();
     if (block.read == 0) {
       return {0, false};
@@ -143,13 +127,11 @@ class FlattenWalk {
       sink.append_written(block.written, block.chars);
       return {block.read, block.ends_white};
     }
-    // Too long for the sink: a block of one-byte characters fills it, any other goes a
-    // character at a time.
-    if (block.written == block.chars) {
-      sink.append_written(room, room);
-      return {block.read, false};
-    }
-    return {0, false};
+    // Too long for the sink, which its first characters fill.
+    sink.append_written(
+        block.written == block.chars ? room : Blocks::bytes_of_chars(written, block.written, room),
+        room);
+    return {block.read, false};
   }
 
   // Hands `sink` the character that starts at `pos`, U+FFFD for an ill-formed sequence, or

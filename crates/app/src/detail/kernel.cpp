@@ -10,7 +10,7 @@ namespace app::detail {
 namespace {
 
 // Every kernel any build may hold.
-constexpr std::array<std::string_view, 4> KERNEL_NAMES{"scalar", "sse2", "avx2", "neon"};
+constexpr std::array<std::string_view, 5> KERNEL_NAMES{"scalar", "sse2", "avx2", "avx512", "neon"};
 
 struct KernelList {
   std::array<const Kernel*, KERNEL_NAMES.size()> kernels{};

@@ -10,6 +10,8 @@
 //   }
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,7 +25,7 @@ namespace app::detail {
 // One instruction set's implementation of the flattening walk. Every kernel gives the same
 // result, byte for byte, on every input.
 struct Kernel {
-  // "scalar", "sse2", "avx2" or "neon": the value of DASHBOARD_KERNEL that forces it.
+  // "scalar", "sse2", "avx2", "avx512" or "neon": the value of DASHBOARD_KERNEL that forces it.
   std::string_view name;
   // Whether this processor and operating system run the kernel's instructions.
   bool (*runs_here)() noexcept;
@@ -33,6 +35,25 @@ struct Kernel {
   // flatten_into() with a FlatText sink.
   void (*flatten)(std::string_view text, FlatText& flat);
 };
+
+// prefetch_preview_reach()
+//
+// Asks at once for the cache lines of the first bytes of `text` that hold the most characters
+// a preview takes, 81 of four bytes: a note is usually far from the processor's caches, and the
+// walk would otherwise wait for each line in turn. Notes with long whitespace runs read further,
+// a line at a time. Reads nothing itself; only speed depends on it.
+inline void prefetch_preview_reach(std::string_view text) noexcept {
+  constexpr std::size_t CACHE_LINE = 64;
+  constexpr std::size_t REACH = (PREVIEW_MAX_CHARS + 1) * MAX_CHAR_BYTES;
+  const std::size_t end = std::min(text.size(), REACH);
+  for (std::size_t offset = CACHE_LINE; offset < end; offset += CACHE_LINE) {
+    __builtin_prefetch(text.data() + offset);
+  }
+  if (end > CACHE_LINE) {
+    // The line of the last byte, which the steps above miss when the text starts mid-line.
+    __builtin_prefetch(text.data() + end - 1);
+  }
+}
 
 // kernel_of()
 //
@@ -44,6 +65,7 @@ template <typename Blocks>
   return {
       name, runs_here,
       [](std::string_view text, PrefixBytes& bytes) noexcept {
+        prefetch_preview_reach(text);
         PreviewPrefix prefix{bytes};
         FlattenWalk<Blocks>::flatten_into(text, prefix);
         return prefix.counts();
@@ -55,6 +77,7 @@ template <typename Blocks>
 extern const Kernel SCALAR_KERNEL;
 extern const Kernel SSE2_KERNEL;
 extern const Kernel AVX2_KERNEL;
+extern const Kernel AVX512_KERNEL;
 extern const Kernel NEON_KERNEL;
 
 // compiled_kernels()

@@ -2,7 +2,6 @@
 // with a table lookup.
 #include <arm_neon.h>
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -14,6 +13,8 @@ namespace {
 
 struct Ops {
   using Vector = uint8x16_t;
+  using Lanes = uint8x16_t;
+  static constexpr std::size_t LANES = 16;
 
   [[nodiscard]] static Vector load(const char* bytes) noexcept {
     return vld1q_u8(reinterpret_cast<const std::uint8_t*>(bytes));
@@ -29,6 +30,9 @@ struct Ops {
   [[nodiscard]] static Vector at_least(Vector block, unsigned char byte) noexcept {
     return vcgeq_u8(block, vdupq_n_u8(byte));
   }
+  [[nodiscard]] static Vector within(Vector block, unsigned char low, unsigned char high) noexcept {
+    return vcleq_u8(vsubq_u8(block, vdupq_n_u8(low)), vdupq_n_u8(high - low));
+  }
   [[nodiscard]] static Vector both(Vector a, Vector b) noexcept { return vandq_u8(a, b); }
   [[nodiscard]] static Vector either(Vector a, Vector b) noexcept { return vorrq_u8(a, b); }
   [[nodiscard]] static Vector but_not(Vector a, Vector b) noexcept { return vbicq_u8(a, b); }
@@ -40,24 +44,24 @@ struct Ops {
     return vextq_u8(block, vdupq_n_u8(0), N);
   }
   // NEON has no movemask: each lane keeps its own bit of a byte, and each half adds up to one.
-  [[nodiscard]] static unsigned lane_bits(Vector mask) noexcept {
+  [[nodiscard]] static LaneBits lane_bits(Lanes mask) noexcept {
     static constexpr std::uint8_t WEIGHTS[16] = {1, 2, 4, 8, 16, 32, 64, 128,
                                                  1, 2, 4, 8, 16, 32, 64, 128};
     const uint8x16_t weighted = vandq_u8(mask, vld1q_u8(WEIGHTS));
-    return static_cast<unsigned>(vaddv_u8(vget_low_u8(weighted))) |
-           (static_cast<unsigned>(vaddv_u8(vget_high_u8(weighted))) << 8U);
+    return LaneBits{vaddv_u8(vget_low_u8(weighted))} |
+           (LaneBits{vaddv_u8(vget_high_u8(weighted))} << 8U);
   }
   // Writes the lanes of `block` that `lanes` has to `out`, in order: each half of the block
   // looked up by its table entry, the high half stored right after the lanes of the low one.
-  [[nodiscard]] static std::size_t compress(Vector block, unsigned lanes, char* out) noexcept {
+  [[nodiscard]] static std::size_t compress(Vector block, LaneBits lanes, char* out) noexcept {
     constexpr unsigned HALF = 8;
-    const unsigned low = lanes & 0xFFU;
-    const unsigned high = (lanes >> HALF) & 0xFFU;
+    const LaneBits low = lanes & 0xFFU;
+    const LaneBits high = (lanes >> HALF) & 0xFFU;
     const uint8x8_t low_indices = vcreate_u8(COMPRESS_INDICES.at(low));
     const uint8x8_t high_indices = vadd_u8(vcreate_u8(COMPRESS_INDICES.at(high)), vdup_n_u8(HALF));
     const uint8x16_t packed = vqtbl1q_u8(block, vcombine_u8(low_indices, high_indices));
-    const auto low_count = static_cast<std::size_t>(std::popcount(low));
-    const auto high_count = static_cast<std::size_t>(std::popcount(high));
+    const auto low_count = lane_count(low);
+    const auto high_count = lane_count(high);
     vst1_u8(reinterpret_cast<std::uint8_t*>(out), vget_low_u8(packed));
     vst1_u8(reinterpret_cast<std::uint8_t*>(out + low_count), vget_high_u8(packed));
     return low_count + high_count;

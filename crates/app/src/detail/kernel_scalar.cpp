@@ -11,13 +11,15 @@ namespace app::detail {
 namespace {
 
 struct Ops {
-  using Vector = std::array<unsigned char, BLOCK_SIZE>;
+  static constexpr std::size_t LANES = 16;
+  using Vector = std::array<unsigned char, LANES>;
+  using Lanes = Vector;
 
   // Applies `lane` to each lane of the blocks.
   template <typename Lane>
   [[nodiscard]] static Vector each(Vector a, Vector b, Lane lane) noexcept {
     Vector result{};
-    for (std::size_t i = 0; i < BLOCK_SIZE; ++i) {
+    for (std::size_t i = 0; i < LANES; ++i) {
       result[i] = lane(a[i], b[i]);
     }
     return result;
@@ -26,12 +28,10 @@ struct Ops {
 
   [[nodiscard]] static Vector load(const char* bytes) noexcept {
     Vector block{};
-    std::memcpy(block.data(), bytes, BLOCK_SIZE);
+    std::memcpy(block.data(), bytes, LANES);
     return block;
   }
-  static void store(char* bytes, Vector block) noexcept {
-    std::memcpy(bytes, block.data(), BLOCK_SIZE);
-  }
+  static void store(char* bytes, Vector block) noexcept { std::memcpy(bytes, block.data(), LANES); }
   [[nodiscard]] static Vector broadcast(unsigned char byte) noexcept {
     Vector block{};
     block.fill(byte);
@@ -46,6 +46,10 @@ struct Ops {
   [[nodiscard]] static Vector at_least(Vector block, unsigned char byte) noexcept {
     return each(block, broadcast(byte),
                 [](unsigned char x, unsigned char y) { return mask(x >= y); });
+  }
+  [[nodiscard]] static Vector within(Vector block, unsigned char low, unsigned char high) noexcept {
+    return each(block, broadcast(low),
+                [high](unsigned char x, unsigned char y) { return mask(x >= y && x <= high); });
   }
   [[nodiscard]] static Vector both(Vector a, Vector b) noexcept {
     return each(a, b, [](unsigned char x, unsigned char y) { return x & y; });
@@ -65,10 +69,10 @@ struct Ops {
     std::copy(block.begin() + N, block.end(), result.begin());
     return result;
   }
-  [[nodiscard]] static unsigned lane_bits(Vector mask_lanes) noexcept {
-    unsigned bits = 0;
-    for (std::size_t i = 0; i < BLOCK_SIZE; ++i) {
-      bits |= static_cast<unsigned>(mask_lanes[i] >> 7U) << i;
+  [[nodiscard]] static LaneBits lane_bits(Lanes mask_lanes) noexcept {
+    LaneBits bits = 0;
+    for (std::size_t i = 0; i < LANES; ++i) {
+      bits |= LaneBits{static_cast<unsigned char>(mask_lanes[i] >> 7U)} << i;
     }
     return bits;
   }

@@ -63,7 +63,7 @@ TEST_F(KernelChoiceTest, TheVariableForcesEachSupportedKernel) {
 }
 
 TEST_F(KernelChoiceTest, AnUnknownNameStopsWithOneLineNamingTheChoices) {
-  for (const char* name : {"avx512", "SCALAR", "scalar "}) {
+  for (const char* name : {"sse4", "SCALAR", "scalar "}) {
     const std::string expected = "^DASHBOARD_KERNEL=" + std::string{name} +
                                  ": no such kernel; this processor runs " + supported_names() +
                                  "\n$";
@@ -78,7 +78,7 @@ TEST_F(KernelChoiceTest, AnUnknownNameStopsWithOneLineNamingTheChoices) {
 }
 
 TEST_F(KernelChoiceTest, AKernelOfAnotherArchitectureStopsWithOneLine) {
-  for (const std::string_view name : {"scalar", "sse2", "avx2", "neon"}) {
+  for (const std::string_view name : {"scalar", "sse2", "avx2", "avx512", "neon"}) {
     bool compiled = false;
     for (const Kernel* kernel : compiled_kernels()) {
       compiled = compiled || kernel->name == name;

@@ -1,4 +1,4 @@
-// The kernels of an x86 build: SSE2, which every x86-64 processor has, and AVX2.
+// The kernels of an x86 build: SSE2, which every x86-64 processor has, AVX2 and AVX-512.
 #include <array>
 
 #include "kernel.hpp"
@@ -6,7 +6,8 @@
 namespace app::detail {
 
 std::span<const Kernel* const> compiled_kernels() noexcept {
-  static constexpr std::array<const Kernel*, 3> KERNELS{&SCALAR_KERNEL, &SSE2_KERNEL, &AVX2_KERNEL};
+  static constexpr std::array<const Kernel*, 4> KERNELS{&SCALAR_KERNEL, &SSE2_KERNEL, &AVX2_KERNEL,
+                                                        &AVX512_KERNEL};
   return KERNELS;
 }
 

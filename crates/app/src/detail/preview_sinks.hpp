@@ -18,7 +18,7 @@ inline constexpr std::size_t MAX_CHAR_BYTES = 4;
 
 // Room for the characters of a preview prefix. While the prefix has room it holds at most
 // PREVIEW_MAX_CHARS characters, so a block always fits.
-using PrefixBytes = std::array<char, (PREVIEW_MAX_CHARS + 1) * MAX_CHAR_BYTES + BLOCK_SIZE>;
+using PrefixBytes = std::array<char, (PREVIEW_MAX_CHARS + 1) * MAX_CHAR_BYTES + MAX_BLOCK_SIZE>;
 
 // What a preview prefix holds, besides its bytes.
 struct PrefixCounts {
@@ -96,7 +96,7 @@ class FlatText {
 
  private:
   std::string text_;
-  std::array<char, BLOCK_SIZE> block_{};
+  std::array<char, MAX_BLOCK_SIZE> block_{};
 };
 
 static_assert(FlattenSink<PreviewPrefix>);
