@@ -1,5 +1,6 @@
-// The AVX-512 kernel, built with -mavx512f -mavx512bw -mavx512vbmi2 -mpopcnt: blocks of 64 bytes, comparisons that give their lanes as mask registers, the end
-// of a text read with a masked load, and whitespace runs compacted with one compress.
+// The AVX-512 kernel, built with -mavx512f -mavx512bw -mavx512vbmi2 -mpopcnt: blocks of 64
+// bytes, comparisons that give their lanes as mask registers, the end of a text read with a
+// masked load, and whitespace runs compacted with one compress.
 #include <immintrin.h>
 
 #include <cstddef>
