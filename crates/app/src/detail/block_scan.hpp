@@ -328,15 +328,21 @@ struct BlockScan {
     const LaneBits needed = (leads << 1) | ((lead3 | lead4) << 2) | (lead4 << 3);
     // Overlong forms, surrogates and code points beyond U+10FFFF: a lead whose second byte is
     // out of its range, marked at the second byte.
-    const Lanes second_from_a0 = Ops::at_least(second, 0xA0);
-    const Lanes second_from_90 = Ops::at_least(second, 0x90);
-    const LaneBits out_of_range =
-        Ops::lane_bits(
-            Ops::either(Ops::either(Ops::but_not(Ops::equal(bytes, 0xE0), second_from_a0),
-                                    Ops::both(Ops::equal(bytes, 0xED), second_from_a0)),
-                        Ops::either(Ops::but_not(Ops::equal(bytes, 0xF0), second_from_90),
-                                    Ops::both(Ops::equal(bytes, 0xF4), second_from_90))))
-        << 1;
+    // Only the leads E0, ED, F0 and F4 have such second bytes; most blocks of text that is not
+    // emoji hold none of them.
+    const Lanes lead_e0 = Ops::equal(bytes, 0xE0);
+    const Lanes lead_ed = Ops::equal(bytes, 0xED);
+    LaneBits out_of_range = 0;
+    if ((Ops::lane_bits(Ops::either(lead_e0, lead_ed)) | lead4) != 0) {
+      const Lanes second_from_a0 = Ops::at_least(second, 0xA0);
+      const Lanes second_from_90 = Ops::at_least(second, 0x90);
+      out_of_range = Ops::lane_bits(Ops::either(
+                         Ops::either(Ops::but_not(lead_e0, second_from_a0),
+                                     Ops::both(lead_ed, second_from_a0)),
+                         Ops::either(Ops::but_not(Ops::equal(bytes, 0xF0), second_from_90),
+                                     Ops::both(Ops::equal(bytes, 0xF4), second_from_90))))
+                     << 1;
+    }
     // Lead bytes of the other whitespace, and of some neighbours of it: U+0085 and U+00A0,
     // U+1680, U+2000..U+205F. Most blocks have none of their lead bytes, C2, E1 and E2.
     const Lanes lead_c2 = Ops::equal(bytes, 0xC2);
