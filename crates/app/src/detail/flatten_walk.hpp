@@ -116,9 +116,9 @@ class FlattenWalk {
   // for. Returns the bytes it took: none when the block step does not apply there.
   template <FlattenSink Sink>
   [[nodiscard]] static Taken take_block(std::string_view text, std::size_t pos, Sink& sink) {
-    const char* written = sink.block_target();
+    char* const written = sink.block_target();
     const FlatBlock block = Blocks::flatten_block(
-        text.data() + pos, std::min(text.size() - pos, Blocks::SIZE), sink.block_target());
+        text.data() + pos, std::min(text.size() - pos, Blocks::SIZE), written);
     const std::size_t room = sink.room();
     if (block.read == 0) {
       return {0, false};
