@@ -93,8 +93,25 @@ struct Inputs {
   std::vector<NoteEntry> dashboard = cards_of(note_kinds(), 10'000);
 };
 
-// One way of computing the preview of one card.
-using PreviewFunction = std::function<NotePreview(std::span<const NoteEntry>)>;
+// One way the view model computes the preview of one card: with `kernel`, or as note_preview()
+// itself does when it is null. Called directly, not through a std::function, so the times hold
+// no call that the view model's callers do not make.
+struct Subject {
+  std::string name;
+  const app::detail::Kernel* kernel;
+
+  NotePreview operator()(std::span<const NoteEntry> entries) const {
+    return kernel == nullptr ? app::note_preview(entries)
+                             : app::detail::note_preview_with(*kernel, entries);
+  }
+};
+
+// The reference implementation, as a subject is called.
+struct Reference {
+  NotePreview operator()(std::span<const NoteEntry> entries) const {
+    return app::reference::note_preview(entries);
+  }
+};
 
 // Runs `body` once per benchmark iteration.
 template <typename Body>
@@ -105,7 +122,8 @@ void time_each_iteration(benchmark::State& state, Body&& body) {
   }
 }
 
-void preview_one(benchmark::State& state, const PreviewFunction& preview,
+template <typename Preview>
+void preview_one(benchmark::State& state, const Preview& preview,
                  const std::vector<NoteEntry>& note) {
   time_each_iteration(state, [&] {
     NotePreview result = preview(note);
@@ -115,7 +133,8 @@ void preview_one(benchmark::State& state, const PreviewFunction& preview,
                           static_cast<std::int64_t>(note.front().body.size()));
 }
 
-void preview_each(benchmark::State& state, const PreviewFunction& preview,
+template <typename Preview>
+void preview_each(benchmark::State& state, const Preview& preview,
                   const std::vector<NoteEntry>& cards) {
   time_each_iteration(state, [&] {
     for (const NoteEntry& card : cards) {
@@ -343,16 +362,10 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::vector<std::pair<std::string, PreviewFunction>> subjects{
-      {SUBJECT, [](std::span<const NoteEntry> entries) { return app::note_preview(entries); }}};
+  std::vector<Subject> subjects{{SUBJECT, nullptr}};
   for (const app::detail::Kernel* kernel : app::detail::supported_kernels()) {
-    subjects.emplace_back(kernel_timed(*kernel), [kernel](std::span<const NoteEntry> entries) {
-      return app::detail::note_preview_with(*kernel, entries);
-    });
+    subjects.push_back({kernel_timed(*kernel), kernel});
   }
-  const PreviewFunction reference = [](std::span<const NoteEntry> entries) {
-    return app::reference::note_preview(entries);
-  };
 
   std::vector<benchmark::internal::Benchmark*> registered;
   const auto add = [&](const std::string& name, auto&&... arguments) {
@@ -367,10 +380,10 @@ int main(int argc, char** argv) {
       {"mixed_spaces_1MiB", &inputs.mixed_spaces},
   };
   for (const auto& [input, note] : single_notes) {
-    for (const auto& [subject, function] : subjects) {
-      add(subject + "/" + input, preview_one, std::cref(function), std::cref(*note));
+    for (const Subject& subject : subjects) {
+      add(subject.name + "/" + input, preview_one<Subject>, subject, std::cref(*note));
     }
-    add(std::string{"reference/"} + input, preview_one, std::cref(reference), std::cref(*note));
+    add(std::string{"reference/"} + input, preview_one<Reference>, Reference{}, std::cref(*note));
   }
   add("memchr/spaces_1MiB", scan_with_memchr, std::string_view{inputs.spaces.front().body});
   add("qt/sentence", qt_preview_each, std::cref(inputs.sentence));
@@ -385,12 +398,12 @@ int main(int argc, char** argv) {
   answers.reserve(card_sets.size());
   for (const auto& [input, cards] : card_sets) {
     answers.push_back(answers_of(cards));
-    for (const auto& [subject, function] : subjects) {
-      add(subject + "/" + input, preview_each, std::cref(function), std::cref(cards));
+    for (const Subject& subject : subjects) {
+      add(subject.name + "/" + input, preview_each<Subject>, subject, std::cref(cards));
     }
     add("floor/" + input, copy_each_answer, std::cref(answers.back()));
   }
-  add("reference/dashboard_10000_cards", preview_each, std::cref(reference),
+  add("reference/dashboard_10000_cards", preview_each<Reference>, Reference{},
       std::cref(card_sets.front().second));
   add("qt/dashboard_10000_cards", qt_preview_each, std::cref(card_sets.front().second));
 

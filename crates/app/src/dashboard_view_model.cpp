@@ -11,15 +11,11 @@ namespace app {
 namespace {
 
 constexpr std::string_view CUT_SUFFIX = "...";
+// A cut drops at least this many characters, of a byte or more each, and the suffix takes their
+// place.
+static_assert(CUT_SUFFIX.size() <= PREVIEW_MAX_CHARS + 1 - PREVIEW_KEEP_CHARS);
 
 NotePreview missing_note() { return {std::string{MISSING_LABEL}, CardState::MissingNote}; }
-
-std::string cut_preview(std::string_view kept) {
-  std::string preview;
-  preview.reserve(kept.size() + CUT_SUFFIX.size());
-  preview.append(kept).append(CUT_SUFFIX);
-  return preview;
-}
 
 }  // namespace
 
@@ -114,12 +110,12 @@ NotePreview note_preview_with(const Kernel& kernel, std::span<const NoteEntry> e
   }
   // Uninitialised: clearing it would cost more than previewing a short note.
   PrefixBytes bytes;
-  const PreviewPrefix prefix{bytes, kernel.preview_prefix(entries.front().body, bytes)};
+  PreviewPrefix prefix{bytes, kernel.preview_prefix(entries.front().body, bytes)};
   if (prefix.empty()) {
     return missing_note();
   }
   if (prefix.too_long()) {
-    return {cut_preview(prefix.kept()), CardState::Ready};
+    return {std::string{prefix.cut_with(CUT_SUFFIX)}, CardState::Ready};
   }
   return {std::string{prefix.whole()}, CardState::Ready};
 }

@@ -63,19 +63,31 @@ class PreviewPrefix {
   [[nodiscard]] bool too_long() const noexcept { return chars_ > PREVIEW_MAX_CHARS; }
   [[nodiscard]] std::string_view whole() const noexcept { return {bytes_, size_}; }
 
-  // The first PREVIEW_KEEP_CHARS characters; requires too_long(). The bytes held are valid
-  // UTF-8, so characters are found from the end by skipping continuation bytes.
-  [[nodiscard]] std::string_view kept() const noexcept {
+  // cut_with()
+  //
+  // Returns the first PREVIEW_KEEP_CHARS characters followed by `suffix`, which is written in
+  // place of the characters beyond them; requires too_long() and a suffix of at most
+  // PREVIEW_MAX_CHARS + 1 - PREVIEW_KEEP_CHARS bytes, which those characters hold at least.
+  // The result is one run of bytes, copied at once.
+  [[nodiscard]] std::string_view cut_with(std::string_view suffix) noexcept {
+    const std::size_t end = kept_size();
+    std::memcpy(bytes_ + end, suffix.data(), suffix.size());
+    return {bytes_, end + suffix.size()};
+  }
+
+ private:
+  // The bytes of the first PREVIEW_KEEP_CHARS characters; requires too_long(). The bytes held
+  // are valid UTF-8, so characters are found from the end by skipping continuation bytes.
+  [[nodiscard]] std::size_t kept_size() const noexcept {
     std::size_t end = size_;
     for (std::size_t dropped = PREVIEW_KEEP_CHARS; dropped < chars_; ++dropped) {
       do {
         --end;
       } while ((static_cast<unsigned char>(bytes_[end]) & 0xC0U) == 0x80U);
     }
-    return {bytes_, end};
+    return end;
   }
 
- private:
   char* bytes_;
   std::size_t size_;
   std::size_t chars_;
