@@ -73,13 +73,11 @@ struct Ops {
   [[nodiscard]] static std::size_t compress(Vector block, LaneBits lanes, char* out) noexcept {
     constexpr unsigned EIGHT = 8;
     constexpr std::uint64_t TO_UPPER_EIGHT = 0x0808080808080808;
+    const auto group_lanes = [&](unsigned group) { return (lanes >> (EIGHT * group)) & 0xFFU; };
     const auto indices = [&](unsigned group) {
-      return COMPRESS_INDICES.at((lanes >> (EIGHT * group)) & 0xFFU) +
-             ((group % 2) != 0 ? TO_UPPER_EIGHT : 0);
+      return COMPRESS_INDICES.at(group_lanes(group)) + ((group % 2) != 0 ? TO_UPPER_EIGHT : 0);
     };
-    const auto count = [&](unsigned group) {
-      return lane_count((lanes >> (EIGHT * group)) & 0xFFU);
-    };
+    const auto count = [&](unsigned group) { return lane_count(group_lanes(group)); };
     const __m256i shuffle =
         _mm256_set_epi64x(static_cast<long long>(indices(3)), static_cast<long long>(indices(2)),
                           static_cast<long long>(indices(1)), static_cast<long long>(indices(0)));
