@@ -19,6 +19,12 @@ using Json = nlohmann::json;
   return Json(std::string(text)).dump();
 }
 
+// `text` as a JSON string spells it, without the quotes: one line, whatever it holds.
+[[nodiscard]] std::string json_escaped(std::string_view text) {
+  const std::string quoted = in_quotes(text);
+  return quoted.substr(1, quoted.size() - 2);
+}
+
 // The JSON type name a user sees in an error: "a string", "an array", "null", ...
 [[nodiscard]] std::string type_phrase(const Json& value) {
   std::string name = value.type_name();
@@ -220,12 +226,13 @@ class DuplicateKeyGuard {
   }
 
   // The path of the innermost open object, as the other errors spell it: cards[2].notes[0].
+  // Its keys may be any the document has, so they are escaped as JSON escapes them.
   [[nodiscard]] std::string path_of_innermost() const {
     std::string path;
     for (std::size_t i = 0; i + 1 < open_.size(); ++i) {
       const Level& level = open_[i];
       if (level.is_object) {
-        path += (path.empty() ? "" : ".") + level.key;
+        path += (path.empty() ? "" : ".") + json_escaped(level.key);
       } else {
         path += "[" + std::to_string(level.next_index - 1) + "]";
       }

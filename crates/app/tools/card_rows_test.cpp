@@ -145,6 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
             "DuplicateNoteKey",
             R"({"cards": [{"title": "t", "image": null, "notes": [{}, {"body": "", "body": ""}]}]})",
             R"(cards[0].notes[1]: the field "body" appears twice; keep one)"},
+        BadFile{"LineBreakInTheKeyOfAnEnclosingObject", R"({"a\r\nb": {"x": 1, "x": 2}})",
+                R"(a\r\nb: the field "x" appears twice; keep one)"},
         BadFile{"LineBreakInAName", R"({"refresh_state": "Idle\nError", "cards": []})",
                 R"(refresh_state: "Idle\nError" is not a refresh state; use one of Idle, )"
                 "Refreshing, Error"}),
