@@ -298,11 +298,22 @@ int run_checks(std::span<const TestDescriptor> checks, int argc, char** argv) {
         1, "no check name contains " + detail::listed_words(selection.words) + see_the_checks);
   }
   const std::string filter = GTEST_FLAG_GET(filter);
-  if (std::none_of(selected.begin(), selected.end(), [&filter](const TestDescriptor* check) {
-        return detail::filter_matches(filter, suite_of(*check) + "." + std::string{check->name});
-      })) {
-    return refuse(1, "the filter matches no check (it matches '" + suite_of(checks.front()) +
-                         ".CHECK' names: try '*.PATTERN')" + see_the_checks);
+  const auto matches_filter = [&filter](const TestDescriptor& check) {
+    return detail::filter_matches(filter, suite_of(check) + "." + std::string{check.name});
+  };
+  if (std::none_of(selected.begin(), selected.end(),
+                   [&](const TestDescriptor* check) { return matches_filter(*check); })) {
+    // The filter alone matches checks, so the words chose none of those.
+    if (std::any_of(checks.begin(), checks.end(), matches_filter)) {
+      return refuse(1, "no check name contains " + detail::listed_words(selection.words) +
+                           " and matches the filter" + see_the_checks);
+    }
+    // A filter without a '.' most likely names checks without their suite.
+    const std::string hint =
+        filter.find('.') == std::string::npos
+            ? " (it matches '" + suite_of(checks.front()) + ".CHECK' names: try '*.PATTERN')"
+            : "";
+    return refuse(1, "the filter matches no check" + hint + see_the_checks);
   }
 
   if (!output.empty()) {

@@ -225,7 +225,22 @@ INSTANTIATE_TEST_SUITE_P(
                      1,
                      "the filter matches no check (it matches 'dashboard_layout_tests.CHECK' "
                      "names: try '*.PATTERN'); run 'dashboard_layout_tests "
-                     "--gtest_list_tests' to see the checks"}),
+                     "--gtest_list_tests' to see the checks"},
+        RejectedCase{"FilterWithSuiteMatchingNoCheck",
+                     {"--gtest_filter=*.no_such_check"},
+                     1,
+                     "the filter matches no check; run 'dashboard_layout_tests "
+                     "--gtest_list_tests' to see the checks"},
+        RejectedCase{"WordAndFilterEachMatchingOtherChecks",
+                     {"--gtest_filter=*grid*", "missing"},
+                     1,
+                     "no check name contains 'missing' and matches the filter; run "
+                     "'dashboard_layout_tests --gtest_list_tests' to see the checks"},
+        RejectedCase{"WordsAndFilterEachMatchingOtherChecks",
+                     {"--gtest_filter=*grid*", "missing", "truncated"},
+                     1,
+                     "no check name contains 'missing' or 'truncated' and matches the filter; "
+                     "run 'dashboard_layout_tests --gtest_list_tests' to see the checks"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ScratchPackage, AnUnknownOptionInAFlagFileIsRejected) {
