@@ -22,17 +22,13 @@ using text_file::read_file;
 using text_file::ReadProblem;
 using text_file::ReadRules;
 
-// A file of its own for each test, in a folder removed when the test ends.
-class ScratchFile : public test_support::ScratchFolder {
- protected:
-  [[nodiscard]] fs::path path() const { return root() / "file"; }
-};
+using test_support::ScratchFolder;
 
 constexpr std::size_t SMALL_LIMIT = 1000;
 
 // The head is what a header check reads: at most the prefix, however long the file, while the
 // size limit still holds for the whole file.
-TEST_F(ScratchFile, APrefixReadTakesTheHeadOfAFileWithinItsLimit) {
+TEST_F(ScratchFolder, APrefixReadTakesTheHeadOfAFileWithinItsLimit) {
   struct PrefixCase {
     std::size_t size;
     std::size_t prefix;
@@ -45,9 +41,10 @@ TEST_F(ScratchFile, APrefixReadTakesTheHeadOfAFileWithinItsLimit) {
                               PrefixCase{SMALL_LIMIT + 1, HEAD, REFUSED}, PrefixCase{10, 0, 0}}) {
     std::string bytes(c.size, 'x');
     bytes.front() = 'H';
-    std::ofstream{path(), std::ios::binary | std::ios::trunc} << bytes;
+    const fs::path file = root() / "file";
+    std::ofstream{file, std::ios::binary | std::ios::trunc} << bytes;
     const FileRead read =
-        read_file(path().c_str(), {.max_bytes = SMALL_LIMIT, .prefix_bytes = c.prefix});
+        read_file(file.c_str(), {.max_bytes = SMALL_LIMIT, .prefix_bytes = c.prefix});
     if (c.read == REFUSED) {
       EXPECT_EQ(read.problem, ReadProblem::too_large) << c.size;
       EXPECT_EQ(read.bytes, "");
@@ -59,14 +56,15 @@ TEST_F(ScratchFile, APrefixReadTakesTheHeadOfAFileWithinItsLimit) {
 }
 
 // The image cache names one file by one path, however many paths lead to it.
-TEST_F(ScratchFile, TwoPathsToOneFileHaveOneIdentityAndTwoFilesTwo) {
-  std::ofstream{path()} << "one";
+TEST_F(ScratchFolder, TwoPathsToOneFileHaveOneIdentityAndTwoFilesTwo) {
+  const fs::path file = root() / "file";
+  std::ofstream{file} << "one";
   const fs::path link = root() / "link";
   const fs::path other = root() / "other";
-  fs::create_symlink(path(), link);
+  fs::create_symlink(file, link);
   std::ofstream{other} << "one";
   const ReadRules rules{.max_bytes = SMALL_LIMIT};
-  const FileRead direct = read_file(path().c_str(), rules);
+  const FileRead direct = read_file(file.c_str(), rules);
   const FileRead linked = read_file(link.c_str(), rules);
   const FileRead copy = read_file(other.c_str(), rules);
   EXPECT_EQ(direct.identity, linked.identity);
