@@ -17,7 +17,11 @@ test("controls, reordering marks, separators and lone surrogates are escaped; th
     ["line and paragraph separators", "a\u2028b\u2029c", "a\\u{2028}b\\u{2029}c"],
     ["lone surrogate", "a\ud800b", "a\\u{d800}b"],
     // The neighbours of each escaped range are ordinary characters.
-    ["neighbours kept", "\u061b\u061d\u200d\u2010\u2027\u202f\u2065\u206a\u00a0", "\u061b\u061d\u200d\u2010\u2027\u202f\u2065\u206a\u00a0"],
+    [
+      "neighbours kept",
+      "\u061b\u061d\u200d\u2010\u2027\u202f\u2065\u206a\u00a0",
+      "\u061b\u061d\u200d\u2010\u2027\u202f\u2065\u206a\u00a0",
+    ],
   ];
   for (const [name, text, shown] of cases) assert.equal(printable(text), shown, name);
 });
