@@ -1,22 +1,14 @@
 #include "command_line.hpp"
 
 #include <algorithm>
-#include <cstdint>
 
-#include "text_file/utf8_validation.hpp"
+#include "printable.hpp"
 
 namespace check_harness::detail {
 namespace {
 
 bool looks_like_option(std::string_view arg) {
   return (arg.size() > 1 && arg.front() == '-') || arg.starts_with("/gtest");
-}
-
-void append_escaped_byte(std::string& out, std::uint8_t byte) {
-  constexpr std::string_view HEX_DIGITS = "0123456789ABCDEF";
-  out += "\\x";
-  out += HEX_DIGITS[byte >> 4];
-  out += HEX_DIGITS[byte & 0xF];
 }
 
 // Whether `pattern`, with '*' and '?' wildcards, matches all of `text`.
@@ -83,25 +75,7 @@ bool is_selected(const Selection& selection, std::string_view name) {
 }
 
 std::string shown_argument(std::string_view arg) {
-  std::string shown;
-  std::size_t chars = 0;
-  for (std::size_t pos = 0; pos < arg.size(); ++chars) {
-    if (chars == MAX_SHOWN_ARGUMENT_CHARS) {
-      return shown + "...";
-    }
-    const text_file::Utf8Step step = text_file::utf8_step_at(arg, pos);
-    const std::string_view piece = arg.substr(pos, step.size);
-    // Ill-formed bytes (negative), C0 controls, DEL and C1 controls, which terminals obey.
-    if (step.code_point < 0x20 || (step.code_point >= 0x7F && step.code_point <= 0x9F)) {
-      for (const char byte : piece) {
-        append_escaped_byte(shown, static_cast<std::uint8_t>(byte));
-      }
-    } else {
-      shown.append(piece);
-    }
-    pos += step.size;
-  }
-  return shown;
+  return utf8_text::printable(arg, MAX_SHOWN_ARGUMENT_CHARS);
 }
 
 std::string listed_words(const std::vector<std::string>& words) {

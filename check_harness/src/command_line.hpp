@@ -34,9 +34,8 @@ inline constexpr std::size_t MAX_SHOWN_ARGUMENT_CHARS = 60;
 
 // shown_argument()
 //
-// Returns `arg` as a message may show it on one line of a terminal: each byte that is not part of
-// well-formed UTF-8, and each control character, as \xNN; at most MAX_SHOWN_ARGUMENT_CHARS
-// characters of it, followed by "..." when it is longer. The result is valid UTF-8.
+// Returns `arg` as a message may show it on one line of a terminal: utf8_text::printable() of its
+// first MAX_SHOWN_ARGUMENT_CHARS characters, followed by "..." when it is longer.
 [[nodiscard]] std::string shown_argument(std::string_view arg);
 
 // The most words that a message listing words shows.

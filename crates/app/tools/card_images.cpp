@@ -1,9 +1,43 @@
 #include "card_images.hpp"
 
-#include "bounded_file.hpp"
+#include <string_view>
+
+#include "text_file/file_read.hpp"
 
 namespace app {
 namespace {
+
+// The width and height a PNG file declares in its header.
+struct PngSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// The bytes png_size() needs: the signature, and the IHDR chunk up to the height.
+constexpr std::size_t PNG_HEADER_BYTES = 24;
+
+[[nodiscard]] std::uint32_t big_endian_at(std::string_view bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    value = (value << 8U) | static_cast<unsigned char>(bytes[at + i]);
+  }
+  return value;
+}
+
+// The size declared by the PNG whose first bytes are `head`, or nothing when `head` does not
+// start with the PNG signature and an IHDR chunk (fewer than PNG_HEADER_BYTES bytes included).
+// Nothing is decoded: a file that passes may still be damaged further on.
+[[nodiscard]] std::optional<PngSize> png_size(std::string_view head) {
+  constexpr std::string_view SIGNATURE{"\x89PNG\r\n\x1a\n", 8};
+  constexpr std::size_t CHUNK_TYPE_AT = 12;
+  constexpr std::size_t WIDTH_AT = 16;
+  constexpr std::size_t HEIGHT_AT = 20;
+  if (head.size() < PNG_HEADER_BYTES || !head.starts_with(SIGNATURE) ||
+      head.substr(CHUNK_TYPE_AT, 4) != "IHDR") {
+    return std::nullopt;
+  }
+  return PngSize{.width = big_endian_at(head, WIDTH_AT), .height = big_endian_at(head, HEIGHT_AT)};
+}
 
 [[nodiscard]] ImageVerdict refused(std::string problem) {
   return ImageVerdict{.image = std::nullopt, .problem = std::move(problem)};
@@ -16,11 +50,13 @@ namespace {
 }  // namespace
 
 ImageVerdict CardImages::check(const std::string& path, const std::string& written) {
-  const BoundedRead head = read_regular_file(path, MAX_IMAGE_FILE_BYTES, PNG_HEADER_BYTES);
-  if (!head.error.empty()) {
-    return refused(head.error);
+  const text_file::ReadRules rules{.max_bytes = MAX_IMAGE_FILE_BYTES,
+                                   .prefix_bytes = PNG_HEADER_BYTES};
+  const text_file::FileRead head = text_file::read_file(path.c_str(), rules);
+  if (head.problem != text_file::ReadProblem::none) {
+    return refused(text_file::problem_after_path(head, rules));
   }
-  const auto file = std::make_pair(head.device, head.inode);
+  const auto file = std::make_pair(head.identity.device, head.identity.inode);
   if (const auto found = seen_.find(file); found != seen_.end()) {
     return ImageVerdict{.image = found->second, .problem = {}};
   }

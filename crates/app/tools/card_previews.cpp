@@ -20,10 +20,10 @@
 #include <string_view>
 #include <vector>
 
-#include "bounded_file.hpp"
 #include "card_images.hpp"
 #include "card_rows.hpp"
 #include "printable.hpp"
+#include "text_file/file_read.hpp"
 
 namespace {
 
@@ -37,9 +37,10 @@ constexpr std::size_t SHOWN_TITLE_CHARS = 60;
 
 // The whole content of the cards file at `path`; throws CardsFileError when it cannot be read.
 [[nodiscard]] std::string read_cards_file(const std::string& path) {
-  app::BoundedRead read = app::read_regular_file(path, MAX_CARDS_FILE_BYTES);
-  if (!read.error.empty()) {
-    throw app::CardsFileError(read.error);
+  const text_file::ReadRules rules{.max_bytes = MAX_CARDS_FILE_BYTES};
+  text_file::FileRead read = text_file::read_file(path.c_str(), rules);
+  if (read.problem != text_file::ReadProblem::none) {
+    throw app::CardsFileError(text_file::problem_after_path(read, rules));
   }
   return std::move(read.bytes);
 }
@@ -59,9 +60,9 @@ void check_images(app::CardsFile& file, const std::string& path) {
       card.image = verdict.image;
       continue;
     }
-    std::cerr << PROGRAM << ": warning: " << app::printable(path) << ": cards[" << i << "] \""
-              << app::printable(card.title, SHOWN_TITLE_CHARS) << "\": image \""
-              << app::printable(*card.image) << "\" " << app::printable(verdict.problem)
+    std::cerr << PROGRAM << ": warning: " << utf8_text::printable(path) << ": cards[" << i << "] \""
+              << utf8_text::printable(card.title, SHOWN_TITLE_CHARS) << "\": image \""
+              << utf8_text::printable(*card.image) << "\" " << utf8_text::printable(verdict.problem)
               << "; the card shows no image\n";
     card.image.reset();
   }
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
     return print(app::variants_json()) ? 0 : write_failed(errno);
   }
   if (!end_of_options && path.size() > 1 && path.front() == '-') {
-    std::cerr << PROGRAM << ": unknown option " << app::printable(path)
+    std::cerr << PROGRAM << ": unknown option " << utf8_text::printable(path)
               << "; to read a file of that name, put -- before it\n";
     return 2;
   }
@@ -121,8 +122,8 @@ int main(int argc, char** argv) {
   try {
     rows = rows_for(path);
   } catch (const std::exception& error) {
-    std::cerr << PROGRAM << ": " << app::printable(path) << ": " << app::printable(error.what())
-              << '\n';
+    std::cerr << PROGRAM << ": " << utf8_text::printable(path) << ": "
+              << utf8_text::printable(error.what()) << '\n';
     return 1;
   }
   return print(rows) ? 0 : write_failed(errno);

@@ -30,11 +30,9 @@ struct Utf8File {
 // path and the reason: it cannot be opened, it is of a kind the rules refuse, it holds more than
 // `rules.max_bytes`, or reading failed.
 //
-// What the path names is settled on a descriptor that cannot read (O_PATH), so a directory or
-// device is never opened for reading and a device's driver never sees an open; the bytes are then
-// read through that same file. A FIFO without a writer reads as empty at once, never waited on.
-// The text's buffer never holds more than `rules.max_bytes` plus one byte, even for a file that
-// grows while it is read. The file is opened for reading only.
+// It reads as read_file() does (file_read.hpp): no device or FIFO is opened for reading by
+// surprise, and the text's buffer never holds more than `rules.max_bytes` plus one byte, even
+// for a file that grows while it is read.
 [[nodiscard]] Utf8File read_text_file(const char* path, const TextFileRules& rules);
 
 // read_utf8_file()

@@ -2,24 +2,10 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string_view>
 
 namespace text_file {
-
-// One step through UTF-8 text.
-struct Utf8Step {
-  std::int32_t code_point;  // Negative when the bytes are ill-formed.
-  std::size_t size;         // Bytes taken: the character, or one maximal ill-formed subsequence.
-};
-
-// utf8_step_at()
-//
-// Returns the character that starts at byte `pos` of `text` (requires `pos < text.size()`), or
-// the maximal ill-formed subsequence that starts there, so that stepping by `size` visits every
-// byte of any text exactly once.
-[[nodiscard]] Utf8Step utf8_step_at(std::string_view text, std::size_t pos) noexcept;
 
 // first_invalid_utf8()
 //

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "printable.hpp"
+
 namespace app::detail {
 namespace {
 
@@ -28,8 +30,8 @@ KernelList supported_here() noexcept {
 }
 
 [[noreturn]] void refuse_forced_kernel(std::string_view forced, const char* problem) noexcept {
-  std::fprintf(stderr, "DASHBOARD_KERNEL=%.*s: %s; this processor runs",
-               static_cast<int>(forced.size()), forced.data(), problem);
+  std::fprintf(stderr, "DASHBOARD_KERNEL=%s: %s; this processor runs",
+               utf8_text::printable(forced).c_str(), problem);
   const char* separator = " ";
   for (const Kernel* kernel : supported_kernels()) {
     std::fprintf(stderr, "%s%.*s", separator, static_cast<int>(kernel->name.size()),

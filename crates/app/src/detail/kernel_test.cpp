@@ -62,18 +62,39 @@ TEST_F(KernelChoiceTest, TheVariableForcesEachSupportedKernel) {
   }
 }
 
+// `text` as a POSIX extended regular expression that matches it literally.
+std::string literally(std::string_view text) {
+  std::string pattern;
+  for (const char c : text) {
+    if (std::string_view{"\\^$.|?*+()[]{}"}.find(c) != std::string_view::npos) {
+      pattern += '\\';
+    }
+    pattern += c;
+  }
+  return pattern;
+}
+
 TEST_F(KernelChoiceTest, AnUnknownNameStopsWithOneLineNamingTheChoices) {
-  for (const char* name : {"sse4", "SCALAR", "scalar "}) {
-    const std::string expected = "^DASHBOARD_KERNEL=" + std::string{name} +
-                                 ": no such kernel; this processor runs " + supported_names() +
-                                 "\n$";
+  struct NameCase {
+    const char* value;
+    std::string_view shown;  // As the line shows it: controls escaped, so it stays one line.
+  };
+  for (const NameCase& c :
+       {NameCase{"sse4", "sse4"}, NameCase{"SCALAR", "SCALAR"}, NameCase{"scalar ", "scalar "},
+        NameCase{"avx2\n\x1B[2J\u202E", "avx2\\x0A\\x1B[2J\\xE2\\x80\\xAE"},
+        NameCase{"\xFF", "\\xFF"}}) {
+    const std::string expected =
+        "^" +
+        literally("DASHBOARD_KERNEL=" + std::string{c.shown} +
+                  ": no such kernel; this processor runs " + supported_names()) +
+        "\n$";
     EXPECT_DEATH(
         {
-          setenv("DASHBOARD_KERNEL", name, 1);
+          setenv("DASHBOARD_KERNEL", c.value, 1);
           static_cast<void>(active_kernel());
         },
         expected)
-        << name;
+        << c.shown;
   }
 }
 

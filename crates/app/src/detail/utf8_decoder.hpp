@@ -1,12 +1,10 @@
 // Lenient UTF-8 decoding, one character at a time.
 #pragma once
 
-#include <unicode/utf8.h>
-
-#include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
+
+#include "utf8_step.hpp"
 
 namespace app::detail {
 
@@ -26,19 +24,11 @@ struct DecodedChar {
 // Ill-formed input is consumed one maximal ill-formed subsequence at a time, as the Unicode
 // Standard recommends, so every byte of any input belongs to exactly one character.
 [[nodiscard]] inline DecodedChar decode_utf8_char(std::string_view text, std::size_t pos) noexcept {
-  // A sequence is at most four bytes: a four-byte window keeps ICU's 32-bit offsets exact on
-  // texts of any size.
-  constexpr std::int32_t MAX_SEQUENCE = 4;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data() + pos);
-  const auto length =
-      static_cast<std::int32_t>(std::min<std::size_t>(text.size() - pos, MAX_SEQUENCE));
-  std::int32_t consumed = 0;
-  UChar32 code_point = 0;
-  U8_NEXT(bytes, consumed, length, code_point);
-  if (code_point < 0) {
-    return {U'\uFFFD', static_cast<std::size_t>(consumed), false};
+  const utf8_text::Utf8Step step = utf8_text::utf8_step_at(text, pos);
+  if (step.code_point < 0) {
+    return {U'\uFFFD', step.size, false};
   }
-  return {static_cast<char32_t>(code_point), static_cast<std::size_t>(consumed), true};
+  return {static_cast<char32_t>(step.code_point), step.size, true};
 }
 
 }  // namespace app::detail

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace app {
+namespace utf8_text {
 namespace {
 
 struct PrintableCase {
@@ -36,8 +36,25 @@ INSTANTIATE_TEST_SUITE_P(
         PrintableCase{"OneCharacterBelowTheLimit", "港港", 3, "港港"},
         PrintableCase{"AtTheLimit", "港港港", 3, "港港港"},
         PrintableCase{"OneCharacterOverTheLimit", "港港港港", 3, "港港港..."},
-        PrintableCase{"NoCharactersAllowed", "a", 0, "..."}),
+        PrintableCase{"NoCharactersAllowed", "a", 0, "..."},
+        PrintableCase{"EscapedCharacterCountsOnce", "\u202E\u202Ea", 2,
+                      "\\xE2\\x80\\xAE\\xE2\\x80\\xAE..."},
+        // Each reorders what follows it on the line, so "exe.txt" could read as "txt.exe".
+        PrintableCase{"ArabicLetterMark", "a\u061Cb", ALL, "a\\xD8\\x9Cb"},
+        PrintableCase{"LeftToRightAndRightToLeftMarks", "\u200E\u200F", ALL,
+                      "\\xE2\\x80\\x8E\\xE2\\x80\\x8F"},
+        PrintableCase{
+            "EmbeddingsAndOverrides", "\u202A\u202B\u202C\u202D\u202E", ALL,
+            "\\xE2\\x80\\xAA\\xE2\\x80\\xAB\\xE2\\x80\\xAC\\xE2\\x80\\xAD\\xE2\\x80\\xAE"},
+        PrintableCase{"Isolates", "\u2066\u2067\u2068\u2069", ALL,
+                      "\\xE2\\x81\\xA6\\xE2\\x81\\xA7\\xE2\\x81\\xA8\\xE2\\x81\\xA9"},
+        PrintableCase{"LineAndParagraphSeparators", "a\u2028b\u2029c", ALL,
+                      "a\\xE2\\x80\\xA8b\\xE2\\x80\\xA9c"},
+        // The neighbours of each escaped range are ordinary characters, shown as they are.
+        PrintableCase{"NeighboursOfTheEscapedRanges",
+                      "\u061B\u061D\u200D\u2010\u2027\u202F\u2065\u206A\u00A0", ALL,
+                      "\u061B\u061D\u200D\u2010\u2027\u202F\u2065\u206A\u00A0"}),
     [](const testing::TestParamInfo<PrintableCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace app
+}  // namespace utf8_text

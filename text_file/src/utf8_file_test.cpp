@@ -1,7 +1,7 @@
-// Reading text files at and around their limits, of every kind a path can name, and validating
-// UTF-8 that ends exactly where its memory ends.
+// Reading text files at and around their limits, and of every kind a path can name.
 
-#include <fcntl.h>
+#include "text_file/utf8_file.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,72 +9,25 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "guarded_buffer.hpp"
-#include "text_file/utf8_file.hpp"
-#include "text_file/utf8_validation.hpp"
+#include "scratch_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using text_file::first_invalid_utf8;
 using text_file::MAX_TEXT_FILE_BYTES;
 using text_file::read_text_file;
 using text_file::read_utf8_file;
 using text_file::TextFileRules;
 using text_file::Utf8File;
 
-// --- Views that end at an inaccessible page (a read past the end faults) ----------------------
-
-struct EndCase {
-  std::string name;
-  std::string bytes;
-  std::optional<std::size_t> first_invalid;
-};
-
-// Every length of sequence, whole or cut short, as the last bytes of the view.
-TEST(FirstInvalidUtf8, StopsAtTheEndOfTheView) {
-  const std::vector<EndCase> cases{
-      {"Empty", "", std::nullopt},
-      {"Ascii", "for card-data / 3", std::nullopt},
-      {"TwoByteLast", "w \u00E9", std::nullopt},
-      {"ThreeByteLast", "w \u4E2D", std::nullopt},
-      {"FourByteLast", "w \U0001F600", std::nullopt},
-      {"TwoByteCut", "w \xC3", 2},
-      {"ThreeByteCutAfterOne", "w \xE4", 2},
-      {"ThreeByteCutAfterTwo", "w \xE4\xB8", 2},
-      {"FourByteCutAfterThree", "w \xF0\x9F\x98", 2},
-      {"LoneContinuationLast", "w \x80", 2},
-      {"OnlyALeadByte", "\xF0", 0},
-  };
-  test_support::GuardedBuffer guarded{64};
-  for (const EndCase& c : cases) {
-    EXPECT_EQ(first_invalid_utf8(guarded.place(c.bytes)), c.first_invalid) << c.name;
-  }
-}
-
 // --- Limits ------------------------------------------------------------------------------------
 
-class ScratchFile : public testing::Test {
+// A file of its own for each test, in a folder removed when the test ends.
+class ScratchFile : public test_support::ScratchFolder {
  protected:
-  ScratchFile()
-      : path_(fs::temp_directory_path() /
-              ("text_file_" + std::to_string(getpid()) + "_" +
-               testing::UnitTest::GetInstance()->current_test_info()->name())) {}
-  ScratchFile(const ScratchFile&) = delete;
-  ScratchFile& operator=(const ScratchFile&) = delete;
-  ~ScratchFile() override {
-    std::error_code ignored;
-    fs::remove(path_, ignored);
-  }
-  [[nodiscard]] const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
+  [[nodiscard]] fs::path path() const { return root() / "file"; }
 };
 
 constexpr std::size_t SMALL_LIMIT = 1000;

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { NO_SELECTION, movedSelection } from "../lib/selection.mjs";
+import { NO_SELECTION, movedSelection } from "./selection.mjs";
 
 test("the selection moves through the grid in reading order and by columns", () => {
   // [from, columns, rows, cards, expected]

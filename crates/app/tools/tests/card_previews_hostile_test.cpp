@@ -280,6 +280,20 @@ TEST_F(ScratchFolder, DistinctImagesPastTheTotalPixelLimitAreRefusedOneByOne) {
                  "take the cards' images past the limit of 67 million pixels together");
 }
 
+// Controls that reorder or break a line, in the cards file's name, a title and an image path,
+// are escaped in the warning like any other control, so that it reads as written.
+TEST_F(ScratchFolder, LineReorderingControlsInAWarningAreEscaped) {
+  const std::string cards_name = "\u202Ecards\u2066.json";
+  write_file(root() / cards_name,
+             R"({"cards": [{"title": "Har\u202Ebour\u2029", "image": "img\u200F\u061C.png",)"
+             R"( "notes": []}]})");
+  const ProcessResult result = run_process({CARD_PREVIEWS, cards_name}, bounded(root()));
+  expect_outcome(result, 0,
+                 "card_previews: warning: \\xE2\\x80\\xAEcards\\xE2\\x81\\xA6.json: cards[0] "
+                 "\"Har\\xE2\\x80\\xAEbour\\xE2\\x80\\xA9\": image "
+                 "\"img\\xE2\\x80\\x8F\\xD8\\x9C.png\" cannot be opened");
+}
+
 // --- Command lines and output -------------------------------------------------------------------
 
 struct CommandLineCase {
@@ -320,7 +334,12 @@ INSTANTIATE_TEST_SUITE_P(
                     CommandLineCase{"ControlBytesAndLatin1InTheName",
                                     {"a\nb\x1b[31m\xE9.json"},
                                     1,
-                                    "card_previews: a\\x0Ab\\x1B[31m\\xE9.json: cannot be opened"}),
+                                    "card_previews: a\\x0Ab\\x1B[31m\\xE9.json: cannot be opened"},
+                    CommandLineCase{"LineSeparatorAndIsolateInTheName",
+                                    {"a\u2028b\u2068.json"},
+                                    1,
+                                    "card_previews: a\\xE2\\x80\\xA8b\\xE2\\x81\\xA8.json: "
+                                    "cannot be opened"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ScratchFolder, AFullOutputIsAFailure) {
