@@ -5,25 +5,14 @@
 #include <cstddef>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <utility>
+
+#include "strict_json.hpp"
 
 namespace app {
 namespace {
 
 using Json = nlohmann::json;
-
-// `text` in double quotes, with JSON's escapes for quotes, backslashes and control characters:
-// the file's own strings may hold line breaks, and an error must stay one line.
-[[nodiscard]] std::string in_quotes(std::string_view text) {
-  return Json(std::string(text)).dump();
-}
-
-// `text` as a JSON string spells it, without the quotes: one line, whatever it holds.
-[[nodiscard]] std::string json_escaped(std::string_view text) {
-  const std::string quoted = in_quotes(text);
-  return quoted.substr(1, quoted.size() - 2);
-}
 
 // The JSON type name a user sees in an error: "a string", "an array", "null", ...
 [[nodiscard]] std::string type_phrase(const Json& value) {
@@ -47,7 +36,7 @@ using Json = nlohmann::json;
                                           std::string_view field, std::string_view expected) {
   const Json* value = member(object, field);
   if (value == nullptr) {
-    throw CardsFileError(path + ": no " + in_quotes(field) + " field; add it, " +
+    throw CardsFileError(path + ": no " + json_quoted(field) + " field; add it, " +
                          std::string(expected));
   }
   return *value;
@@ -61,7 +50,7 @@ void require_known_fields(const Json& object, const std::string& path, std::stri
     if (std::find(fields.begin(), fields.end(), name) != fields.end()) {
       continue;
     }
-    std::string message = path + ": unknown field " + in_quotes(name) + "; the fields of ";
+    std::string message = path + ": unknown field " + json_quoted(name) + "; the fields of ";
     message.append(what).append(" are ");
     for (const std::string_view field : fields) {
       message.append(field == *fields.begin() ? "" : ", ").append(field);
@@ -94,7 +83,7 @@ template <typename State, std::size_t N>
     }
     choices += (choices.empty() ? "" : ", ") + std::string(display_name(variant));
   }
-  throw CardsFileError(path + ": " + in_quotes(name) + " is not " + std::string(what) +
+  throw CardsFileError(path + ": " + json_quoted(name) + " is not " + std::string(what) +
                        "; use one of " + choices);
 }
 
@@ -168,93 +157,10 @@ template <typename State, std::size_t N>
   return names;
 }
 
-// nlohmann's parse errors start with an "[json.exception.parse_error.101] " tag that tells a
-// user nothing.
-[[nodiscard]] std::string without_exception_tag(std::string_view message) {
-  const std::size_t tag_end = message.find("] ");
-  return std::string(tag_end == message.npos ? message : message.substr(tag_end + 2));
-}
-
-// Follows the parser through the document to refuse a key that appears twice in one object,
-// which the parser would otherwise resolve silently by keeping the last value.
-class DuplicateKeyGuard {
- public:
-  // Called by the parser for every event; returns true to keep every value.
-  bool operator()(int /*depth*/, Json::parse_event_t event, const Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-      case Json::parse_event_t::array_start:
-        enter_value();
-        open_.emplace_back().is_object = event == Json::parse_event_t::object_start;
-        break;
-      case Json::parse_event_t::object_end:
-      case Json::parse_event_t::array_end:
-        open_.pop_back();
-        break;
-      case Json::parse_event_t::key:
-        add_key(parsed.get<std::string>());
-        break;
-      case Json::parse_event_t::value:
-        enter_value();
-        break;
-    }
-    return true;
-  }
-
- private:
-  struct Level {
-    bool is_object = false;
-    std::size_t next_index = 0;
-    std::string key;
-    std::set<std::string> keys;
-  };
-
-  // A value (or an object or array) starts inside the innermost open array: count it.
-  void enter_value() {
-    if (!open_.empty() && !open_.back().is_object) {
-      ++open_.back().next_index;
-    }
-  }
-
-  void add_key(std::string key) {
-    Level& object = open_.back();
-    if (!object.keys.insert(key).second) {
-      throw CardsFileError(path_of_innermost() + ": the field " + in_quotes(key) +
-                           " appears twice; keep one");
-    }
-    object.key = std::move(key);
-  }
-
-  // The path of the innermost open object, as the other errors spell it: cards[2].notes[0].
-  // Its keys may be any the document has, so they are escaped as JSON escapes them.
-  [[nodiscard]] std::string path_of_innermost() const {
-    std::string path;
-    for (std::size_t i = 0; i + 1 < open_.size(); ++i) {
-      const Level& level = open_[i];
-      if (level.is_object) {
-        path += (path.empty() ? "" : ".") + json_escaped(level.key);
-      } else {
-        path += "[" + std::to_string(level.next_index - 1) + "]";
-      }
-    }
-    return path.empty() ? "the top level" : path;
-  }
-
-  std::vector<Level> open_;
-};
-
 }  // namespace
 
 CardsFile parse_cards_file(std::string_view json_text) {
-  Json document;
-  try {
-    document = Json::parse(json_text, DuplicateKeyGuard{});
-  } catch (const Json::parse_error& error) {
-    throw CardsFileError("not valid JSON: " + without_exception_tag(error.what()));
-  } catch (const Json::out_of_range& error) {
-    // A number too large for a double, such as 1e400, is valid JSON that cannot be read.
-    throw CardsFileError("a number is too large to read: " + without_exception_tag(error.what()));
-  }
+  const Json document = parse_strict_json(json_text);
   if (!document.is_object()) {
     throw CardsFileError(R"(the top level must be an object with a "cards" list, not )" +
                          type_phrase(document));
