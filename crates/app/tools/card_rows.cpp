@@ -25,16 +25,16 @@ using Json = nlohmann::json;
 }
 
 // The member `field` of `object`, or nullptr when it has none.
-[[nodiscard]] const Json* member(const Json& object, std::string_view field) {
+[[nodiscard]] Json* member(Json& object, std::string_view field) {
   const auto found = object.find(field);
   return found == object.end() ? nullptr : &*found;
 }
 
 // The member `field` of `object`, which is at `path` in the file. A missing member is an error
 // that tells what to add: `expected`.
-[[nodiscard]] const Json& required_member(const Json& object, const std::string& path,
-                                          std::string_view field, std::string_view expected) {
-  const Json* value = member(object, field);
+[[nodiscard]] Json& required_member(Json& object, const std::string& path, std::string_view field,
+                                    std::string_view expected) {
+  Json* value = member(object, field);
   if (value == nullptr) {
     throw CardsFileError(path + ": no " + json_quoted(field) + " field; add it, " +
                          std::string(expected));
@@ -64,16 +64,17 @@ void require_known_fields(const Json& object, const std::string& path, std::stri
   throw CardsFileError(path + ": must be " + std::string(expected) + ", not " + type_phrase(value));
 }
 
-[[nodiscard]] std::string string_at(const Json& value, const std::string& path) {
+// The string `value`, moved out of the document.
+[[nodiscard]] std::string string_at(Json& value, const std::string& path) {
   if (!value.is_string()) {
     throw_wrong_type(path, "a string", value);
   }
-  return value.get<std::string>();
+  return std::move(value.get_ref<std::string&>());
 }
 
 // The variant of `State` whose display name is the string `value`.
 template <typename State, std::size_t N>
-[[nodiscard]] State variant_at(const Json& value, const std::string& path,
+[[nodiscard]] State variant_at(Json& value, const std::string& path,
                                const std::array<State, N>& variants, std::string_view what) {
   const std::string name = string_at(value, path);
   std::string choices;
@@ -87,41 +88,42 @@ template <typename State, std::size_t N>
                        "; use one of " + choices);
 }
 
-[[nodiscard]] NoteEntry note_at(const Json& value, const std::string& path) {
+[[nodiscard]] NoteEntry note_at(Json& value, const std::string& path) {
   if (!value.is_object()) {
     throw_wrong_type(path, R"(an object like {"body": "..."})", value);
   }
   require_known_fields(value, path, "a note", {"aux_text", "body"});
   NoteEntry note;
   note.body = string_at(required_member(value, path, "body", "the note's text"), path + ".body");
-  if (const Json* aux_text = member(value, "aux_text")) {
+  if (Json* aux_text = member(value, "aux_text")) {
     note.aux_text = string_at(*aux_text, path + ".aux_text");
   }
   return note;
 }
 
-[[nodiscard]] std::vector<NoteEntry> notes_at(const Json& value, const std::string& path) {
+[[nodiscard]] std::vector<NoteEntry> notes_at(Json& value, const std::string& path) {
   if (!value.is_array()) {
     throw_wrong_type(path, "an array of notes", value);
   }
   std::vector<NoteEntry> notes;
+  notes.reserve(value.size());
   for (std::size_t i = 0; i < value.size(); ++i) {
     notes.push_back(note_at(value[i], path + "[" + std::to_string(i) + "]"));
   }
   return notes;
 }
 
-[[nodiscard]] std::optional<std::string> image_at(const Json& value, const std::string& path) {
+[[nodiscard]] std::optional<std::string> image_at(Json& value, const std::string& path) {
   if (value.is_null()) {
     return std::nullopt;
   }
   if (!value.is_string()) {
     throw_wrong_type(path, "a path or null", value);
   }
-  return value.get<std::string>();
+  return std::move(value.get_ref<std::string&>());
 }
 
-[[nodiscard]] CardInput card_at(const Json& value, const std::string& path) {
+[[nodiscard]] CardInput card_at(Json& value, const std::string& path) {
   if (!value.is_object()) {
     throw_wrong_type(path, "an object", value);
   }
@@ -141,7 +143,7 @@ template <typename State, std::size_t N>
     }
     card.partial_data = partial->get<bool>();
   }
-  if (const Json* selection = member(value, "selection")) {
+  if (Json* selection = member(value, "selection")) {
     card.selection =
         variant_at(*selection, path + ".selection", SELECTION_STATES, "a selection state");
   }
@@ -160,60 +162,76 @@ template <typename State, std::size_t N>
 }  // namespace
 
 CardsFile parse_cards_file(std::string_view json_text) {
-  const Json document = parse_strict_json(json_text);
+  Json document = parse_strict_json(json_text);
   if (!document.is_object()) {
     throw CardsFileError(R"(the top level must be an object with a "cards" list, not )" +
                          type_phrase(document));
   }
   require_known_fields(document, "the top level", "a cards file", {"refresh_state", "cards"});
   CardsFile file;
-  if (const Json* refresh = member(document, "refresh_state")) {
+  if (Json* refresh = member(document, "refresh_state")) {
     file.refresh_state = variant_at(*refresh, "refresh_state", REFRESH_STATES, "a refresh state");
   }
-  const Json& cards = required_member(document, "the top level", "cards", "a list of cards");
+  Json& cards = required_member(document, "the top level", "cards", "a list of cards");
   if (!cards.is_array()) {
     throw_wrong_type("cards", "an array of cards", cards);
   }
+  file.cards.reserve(cards.size());
   for (std::size_t i = 0; i < cards.size(); ++i) {
     file.cards.push_back(card_at(cards[i], "cards[" + std::to_string(i) + "]"));
+    // What the card kept was moved out; the rest of its document is let go at once, so that the
+    // cards and the document are not held whole at the same time.
+    cards[i] = nullptr;
   }
   return file;
 }
 
-CardRow card_row(const CardInput& card) {
+CardPreview card_preview(CardInput card) {
   NotePreview preview = note_preview(card.notes);
   const CardState state = card_state(preview, card.image.has_value(), card.partial_data);
   const CardState state_without_image = card_state(preview, false, card.partial_data);
-  return CardRow{
-      .title = card.title,
-      .image = card.image,
+  return CardPreview{
+      .title = std::move(card.title),
+      .image = std::move(card.image),
       .selection = card.selection,
       .preview = std::move(preview.preview),
       .state = state,
       .state_without_image = state_without_image,
-      .notes = card.notes,
+      .notes = std::move(card.notes),
   };
 }
 
-std::string rows_json(RefreshState refresh_state, const std::vector<CardRow>& rows) {
-  Json cards = Json::array();
-  for (const CardRow& row : rows) {
-    Json notes = Json::array();
+std::string rows_json(RefreshState refresh_state, const std::vector<CardPreview>& rows) {
+  // Written field by field rather than through a document: a document of the rows would take
+  // several times the memory of the text.
+  std::string text =
+      R"({"refresh_state": )" + json_quoted(display_name(refresh_state)) + R"(, "cards": [)";
+  for (const CardPreview& row : rows) {
+    text.append(&row == rows.data() ? "\n" : ",\n")
+        .append(R"({"title": )")
+        .append(json_quoted(row.title))
+        .append(R"(, "image": )")
+        .append(row.image ? json_quoted(*row.image) : "null")
+        .append(R"(, "selection": )")
+        .append(json_quoted(display_name(row.selection)))
+        .append(R"(, "preview": )")
+        .append(json_quoted(row.preview))
+        .append(R"(, "state": )")
+        .append(json_quoted(display_name(row.state)))
+        .append(R"(, "state_without_image": )")
+        .append(json_quoted(display_name(row.state_without_image)))
+        .append(R"(, "notes": [)");
     for (const NoteEntry& note : row.notes) {
-      notes.push_back({{"aux_text", note.aux_text}, {"body", note.body}});
+      text.append(&note == row.notes.data() ? "" : ", ")
+          .append(R"({"aux_text": )")
+          .append(json_quoted(note.aux_text))
+          .append(R"(, "body": )")
+          .append(json_quoted(note.body))
+          .append("}");
     }
-    cards.push_back({
-        {"title", row.title},
-        {"image", row.image ? Json(*row.image) : Json(nullptr)},
-        {"selection", display_name(row.selection)},
-        {"preview", row.preview},
-        {"state", display_name(row.state)},
-        {"state_without_image", display_name(row.state_without_image)},
-        {"notes", notes},
-    });
+    text.append("]}");
   }
-  const Json document{{"refresh_state", display_name(refresh_state)}, {"cards", cards}};
-  return document.dump(2);
+  return text.append(rows.empty() ? "]}" : "\n]}");
 }
 
 std::string variants_json() {

@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Rows ---------------------------------------------------------------------------------------
 
-TEST(CardRow, TakesPreviewFromTheFirstNoteAndKeepsTheRest) {
+TEST(CardPreview, TakesPreviewFromTheFirstNoteAndKeepsTheRest) {
   const CardInput card{
       .title = "Survey",
       .image = "survey.png",
@@ -162,7 +162,7 @@ TEST(CardRow, TakesPreviewFromTheFirstNoteAndKeepsTheRest) {
       .partial_data = false,
       .selection = SelectionState::Hovered,
   };
-  const CardRow row = card_row(card);
+  const CardPreview row = card_preview(card);
   EXPECT_EQ(row.title, "Survey");
   EXPECT_EQ(row.image, "survey.png");
   EXPECT_EQ(row.selection, SelectionState::Hovered);
@@ -174,15 +174,15 @@ TEST(CardRow, TakesPreviewFromTheFirstNoteAndKeepsTheRest) {
   EXPECT_EQ(row.notes[1].body, "ignored");
 }
 
-TEST(CardRow, BlankNoteShowsMissing) {
+TEST(CardPreview, BlankNoteShowsMissing) {
   const CardInput card{.title = "Blank", .image = std::nullopt, .notes = {{"", " \n "}}};
-  const CardRow row = card_row(card);
+  const CardPreview row = card_preview(card);
   EXPECT_EQ(row.preview, "Missing");
   EXPECT_EQ(row.state, CardState::MissingNote);
 }
 
 TEST(RowsJson, SpellsStatesByNameAndKeepsUtf8) {
-  const std::vector<CardRow> rows{
+  const std::vector<CardPreview> rows{
       {.title = "港",
        .image = std::nullopt,
        .selection = SelectionState::Selected,
