@@ -181,6 +181,37 @@ TEST(CardPreview, BlankNoteShowsMissing) {
   EXPECT_EQ(row.state, CardState::MissingNote);
 }
 
+// A card with an image shows state_without_image once its image fails to decode: the state of
+// the same card without an image, which a blank note still outranks.
+struct StatesCase {
+  std::string_view name;
+  std::string_view body;
+  bool partial_data;
+  CardState state;
+  CardState state_without_image;
+};
+
+class CardPreviewOfACardWithAnImage : public testing::TestWithParam<StatesCase> {};
+
+TEST_P(CardPreviewOfACardWithAnImage, GivesTheStateItWouldHaveWithoutIt) {
+  const StatesCase& c = GetParam();
+  const CardPreview row =
+      card_preview(CardInput{.title = "t",
+                             .image = "t.png",
+                             .notes = {{.aux_text = "", .body = std::string(c.body)}},
+                             .partial_data = c.partial_data});
+  EXPECT_EQ(row.state, c.state);
+  EXPECT_EQ(row.state_without_image, c.state_without_image);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, CardPreviewOfACardWithAnImage,
+    testing::Values(
+        StatesCase{"Complete", "note", false, CardState::Ready, CardState::MissingImage},
+        StatesCase{"Partial", "note", true, CardState::MissingPartialData, CardState::MissingImage},
+        StatesCase{"BlankNote", " ", false, CardState::MissingNote, CardState::MissingNote}),
+    [](const testing::TestParamInfo<StatesCase>& info) { return std::string(info.param.name); });
+
 TEST(RowsJson, SpellsStatesByNameAndKeepsUtf8) {
   const std::vector<CardPreview> rows{
       {.title = "港",
@@ -212,6 +243,8 @@ TEST(RowsJson, SpellsStatesByNameAndKeepsUtf8) {
        "notes": [{"aux_text": "pinned", "body": "first\n  line"}, {"aux_text": "", "body": ""}]}
     ]})"_json;
   EXPECT_EQ(parsed, expected);
+  EXPECT_EQ(nlohmann::json::parse(rows_json(RefreshState::Idle, {})),
+            R"({"refresh_state": "Idle", "cards": []})"_json);
 }
 
 }  // namespace
