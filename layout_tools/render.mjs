@@ -66,9 +66,16 @@ function toSlintImage(pixels) {
 }
 const loadImage = imageLoader(toSlintImage);
 
+// card_previews checked each image at the path the kernel resolves from the cards file's folder,
+// and so must the render: IMAGE_DIR is a link to that folder, and joining the two lexically, as
+// path.resolve() does, would take "IMAGE_DIR/.." for the scratch folder itself.
+function imagePath(image) {
+  return path.isAbsolute(image) ? image : `${imageDir}/${image}`;
+}
+
 function imageOfCard(image, index) {
   try {
-    return loadImage(path.resolve(imageDir, image));
+    return loadImage(imagePath(image));
   } catch (error) {
     const title = rows.cards[index].title;
     console.error(
