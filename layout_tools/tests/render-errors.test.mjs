@@ -370,6 +370,78 @@ test("an interrupted render stops at once and leaves nothing running", async (t)
   assert.throws(() => process.kill(-child.pid, 0), { code: "ESRCH" }, "a child of the render is still running");
 });
 
+// Returns the processes below `pid`, children first, read from /proc.
+function descendantsOf(pid) {
+  const children = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+    } catch {
+      continue; // ended while the list was read
+    }
+    // The fields after the command's name, which may hold spaces and parentheses itself.
+    const [, parent] = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    children.set(Number(parent), [...(children.get(Number(parent)) ?? []), Number(entry)]);
+  }
+  const found = [];
+  for (let queue = [pid]; queue.length > 0; ) {
+    const next = children.get(queue.shift()) ?? [];
+    found.push(...next);
+    queue.push(...next);
+  }
+  return found;
+}
+
+function isRunning(pid) {
+  try {
+    // A process that ended but was not waited for yet is a zombie: it no longer runs.
+    return !/^\S+ \(.*\) Z/s.test(readFileSync(`/proc/${pid}/stat`, "utf8"));
+  } catch {
+    return false;
+  }
+}
+
+test("a render killed outright leaves neither its X server nor its node running", async (t) => {
+  const dir = scratchDir(t);
+  const cards = path.join(dir, "cards.json");
+  writeFileSync(cards, GOOD_CARDS);
+  // A picture that never comes keeps node waiting on ImageMagick's import, with the real X
+  // server running, until the render is killed.
+  const bin = path.join(dir, "bin");
+  mkdirSync(bin);
+  writeFileSync(path.join(bin, "import"), "#!/bin/sh\nexec sleep 600\n");
+  chmodSync(path.join(bin, "import"), 0o755);
+  const child = spawn(RENDER, [path.join(dir, "out.png"), cards], {
+    stdio: "ignore",
+    env: { ...process.env, CARD_PREVIEWS, PATH: `${bin}:${process.env.PATH}` },
+  });
+  const exited = new Promise((resolve) => child.on("exit", resolve));
+  const commandOf = (pid) => readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+  let below = [];
+  for (let waited = 0; !below.some((pid) => isRunning(pid) && commandOf(pid) === "sleep"); waited += 100) {
+    assert.ok(waited < 30_000, "the render never reached its picture");
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    below = descendantsOf(child.pid);
+  }
+  assert.ok(below.some((pid) => commandOf(pid) === "node"), "no node below the render");
+  assert.ok(below.some((pid) => /^Xvfb/.test(commandOf(pid))), "no X server below the render");
+
+  // Whatever outlives a failure is not left to run on.
+  t.after(() => {
+    for (const pid of below.filter(isRunning)) process.kill(pid, "SIGKILL");
+  });
+  process.kill(child.pid, "SIGKILL");
+  await exited;
+  // Generous: the point is not waiting for the render's own time limits.
+  for (let waited = 0; below.some(isRunning); waited += 100) {
+    const left = below.filter(isRunning).map((pid) => `${pid} ${commandOf(pid)}`);
+    assert.ok(waited < 5000, `still running 5 s after the render was killed: ${left.join(", ")}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+});
+
 test("without a display server the render says how to get one, without hanging", async (t) => {
   const dir = scratchDir(t);
   const cards = path.join(dir, "cards.json");
