@@ -133,6 +133,13 @@ CardsFileCase padded_to(std::string name, std::uintmax_t size, int exit_code, st
 
 const std::string CARDS = "card_previews: cards.json: ";
 
+// `count` times `byte`.
+std::string repeated(char byte, std::size_t count) {
+  std::string text;
+  text.resize(count, byte);
+  return text;
+}
+
 // A cards file whose arrays nest `depth` deep: the top level and the cards list, then arrays in
 // the first card's place.
 std::string nested(std::size_t depth) {
@@ -203,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "arrays and objects nest more than 64 deep; a cards file nests them 5 deep"),
         // Each level of nesting the reader keeps open costs memory: ten million of them must not
         // reach the memory limit.
-        content("TenMillionOpeningBrackets", std::string(10'000'000, '['), 1,
+        content("TenMillionOpeningBrackets", repeated('[', 10'000'000), 1,
                 CARDS + "arrays and objects nest more than 64 deep"),
         // A reader that looks through an object or array each time a value in it ends takes
         // quadratic time, and these files past the time limit.

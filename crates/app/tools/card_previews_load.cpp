@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -30,8 +31,6 @@
 #include <vector>
 
 #include "card_rows.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -97,6 +96,7 @@ void measure_reading(const char* what, std::size_t cards, std::size_t notes, std
 // kilobytes: the processes it waited for count as its own.
 [[nodiscard]] std::pair<int, long> run_measured(std::vector<std::string> argv) {
   std::vector<char*> pointers;
+  pointers.reserve(argv.size() + 1);
   for (std::string& arg : argv) {
     pointers.push_back(arg.data());
   }
@@ -131,6 +131,39 @@ void measure_reading(const char* what, std::size_t cards, std::size_t notes, std
   return true;
 }
 
+// Renders 1,000, 10,000 and 100,000 cards with `render` in a scratch folder of its own, printing
+// each render's peak size; returns false when one failed.
+[[nodiscard]] bool measure_renders(const std::string& render) {
+  std::puts("Rendering cards: the render's peak resident size");
+  std::printf("%-10s %13s\n", "cards", "peak resident");
+  std::string name = (fs::temp_directory_path() / "card_previews_load.XXXXXX").string();
+  if (mkdtemp(name.data()) == nullptr) {
+    throw std::system_error(errno, std::generic_category(), "cannot make a scratch folder");
+  }
+  const fs::path folder = name;
+  setenv("CARD_PREVIEWS", CARD_PREVIEWS, 0);
+  bool rendered = true;
+  for (const std::size_t cards : {1'000, 10'000, 100'000}) {
+    rendered = rendered && measure_render(render, folder, cards);
+  }
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+  std::puts("");
+  return rendered;
+}
+
+void measure_readings() {
+  std::puts("Reading a cards file: the JSON library's plain parse, and card_previews' work");
+  std::printf("%-10s %-6s %11s %13s %13s %7s %11s\n", "items", "of", "file", "plain parse",
+              "card_previews", "ratio", "per item");
+  for (const std::size_t notes : {250'000, 500'000, 1'000'000}) {
+    measure_reading("notes", 1, notes, notes);
+  }
+  for (const std::size_t cards : {50'000, 100'000, 200'000}) {
+    measure_reading("cards", cards, 1, cards);
+  }
+}
+
 }  // namespace
 
 // The renders come first: a process started from this one counts this one's peak size as its
@@ -140,35 +173,14 @@ int main(int argc, char** argv) {
     std::fputs("usage: card_previews_load [RENDER_COMMAND]\n", stderr);
     return 2;
   }
-  if (argc == 2) {
-    std::puts("Rendering cards: the render's peak resident size");
-    std::printf("%-10s %13s\n", "cards", "peak resident");
-    std::string name = (fs::temp_directory_path() / "card_previews_load.XXXXXX").string();
-    if (mkdtemp(name.data()) == nullptr) {
-      std::perror("card_previews_load: cannot make a scratch folder");
+  try {
+    if (argc == 2 && !measure_renders(argv[1])) {
       return 1;
     }
-    const fs::path folder = name;
-    setenv("CARD_PREVIEWS", CARD_PREVIEWS, 0);
-    bool rendered = true;
-    for (const std::size_t cards : {1'000, 10'000, 100'000}) {
-      rendered = rendered && measure_render(argv[1], folder, cards);
-    }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    if (!rendered) {
-      return 1;
-    }
-    std::puts("");
-  }
-  std::puts("Reading a cards file: the JSON library's plain parse, and card_previews' work");
-  std::printf("%-10s %-6s %11s %13s %13s %7s %11s\n", "items", "of", "file", "plain parse",
-              "card_previews", "ratio", "per item");
-  for (const std::size_t notes : {250'000, 500'000, 1'000'000}) {
-    measure_reading("notes", 1, notes, notes);
-  }
-  for (const std::size_t cards : {50'000, 100'000, 200'000}) {
-    measure_reading("cards", cards, 1, cards);
+    measure_readings();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "card_previews_load: %s\n", error.what());
+    return 1;
   }
   return 0;
 }

@@ -44,7 +44,8 @@ void refuse_nul_byte(std::string_view text) {
 // against, so a duplicate costs one lookup and the whole text is read in linear time.
 class StrictBuilder {
  public:
-  [[nodiscard]] Json take() && { return std::move(root_); }
+  // Builds the document into `root`.
+  explicit StrictBuilder(Json& root) : root_(&root) {}
 
   bool null() { return add(nullptr); }
   bool boolean(bool value) { return add(value); }
@@ -96,7 +97,7 @@ class StrictBuilder {
   // object's members are nodes of a map.
   [[nodiscard]] Json* place_of_next_value() {
     if (open_.empty()) {
-      return &root_;
+      return root_;
     }
     Json& innermost = *open_.back().value;
     if (innermost.is_array()) {
@@ -142,7 +143,7 @@ class StrictBuilder {
     return path.empty() ? "the top level" : path;
   }
 
-  Json root_;
+  Json* root_;
   std::vector<Level> open_;
   Json* next_member_ = nullptr;
 };
@@ -151,9 +152,10 @@ class StrictBuilder {
 
 Json parse_strict_json(std::string_view text) {
   refuse_nul_byte(text);
-  StrictBuilder builder;
+  Json document;
+  StrictBuilder builder(document);
   static_cast<void>(Json::sax_parse(text, &builder));
-  return std::move(builder).take();
+  return document;
 }
 
 std::string json_quoted(std::string_view text) { return Json(std::string(text)).dump(); }
