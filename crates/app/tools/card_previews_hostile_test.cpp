@@ -40,6 +40,9 @@ constexpr std::size_t ADDRESS_SPACE_LIMIT = std::size_t{512} << 20;
 // enforces the bound instead.
 constexpr std::string_view SANITIZER_LIMITS = "max_allocation_size_mb=256:hard_rss_limit_mb=1024";
 constexpr std::uintmax_t MIB = std::uintmax_t{1} << 20;
+// How much smaller the files of many cards are in sanitizer builds, which read them several
+// times slower: two hundred thousand cards take 0.7 s, and 7 s under ASan.
+constexpr std::size_t SANITIZER_SLOWDOWN = CARD_PREVIEWS_SANITIZED ? 4 : 1;
 
 std::string with_limits(const char* variable) {
   const char* inherited = std::getenv(variable);
@@ -214,8 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
                 CARDS + "arrays and objects nest more than 64 deep"),
         // A reader that looks through an object or array each time a value in it ends takes
         // quadratic time, and these files past the time limit.
-        generated("TwoHundredThousandCards", 200'000, 1),
-        generated("ACardOfThreeHundredThousandNotes", 1, 300'000),
+        generated("ManyCards", 200'000 / SANITIZER_SLOWDOWN, 1),
+        generated("ACardOfManyNotes", 1, 300'000 / SANITIZER_SLOWDOWN),
         // The parser quotes what it read; the control bytes never reach the terminal.
         content("ControlBytesInTheError", "{\"cards\": [\x1b[2J\x07", 1,
                 CARDS + "not valid JSON: parse error at line 1, column 12: syntax error while "
