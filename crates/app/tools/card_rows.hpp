@@ -65,8 +65,9 @@ struct CardPreview {
 
 // parse_cards_file()
 //
-// Returns the cards described by `json_text`. Throws CardsFileError when the text is not valid
-// JSON or has bytes after it, or when a field is missing, unknown, given twice in one object, has
+// Returns the cards described by `json_text`, in time linear in its size. Throws CardsFileError
+// when the text is not valid JSON, has bytes after it (a NUL byte included) or nests arrays and
+// objects more than 64 deep, or when a field is missing, unknown, given twice in one object, has
 // the wrong type or names no variant of its state.
 [[nodiscard]] CardsFile parse_cards_file(std::string_view json_text);
 
