@@ -29,8 +29,8 @@ void check_error(const app::CardsFileError& error) {
   require(message.find_first_of("\n\r") == std::string_view::npos, "an error is one line");
 }
 
-app::CardRow checked_row(const app::CardInput& card) {
-  app::CardRow row = app::card_row(card);
+app::CardPreview checked_row(const app::CardInput& card) {
+  app::CardPreview row = app::card_preview(card);
   const app::NotePreview preview = app::note_preview(card.notes);
   require(row.preview == preview.preview, "a row shows the view model's preview of its notes");
   require(row.state == app::card_state(preview, card.image.has_value(), card.partial_data),
@@ -40,7 +40,8 @@ app::CardRow checked_row(const app::CardInput& card) {
   return row;
 }
 
-void check_written_rows(app::RefreshState refresh_state, const std::vector<app::CardRow>& rows) {
+void check_written_rows(app::RefreshState refresh_state,
+                        const std::vector<app::CardPreview>& rows) {
   const nlohmann::json written = nlohmann::json::parse(app::rows_json(refresh_state, rows));
   require(written.at("refresh_state") == app::display_name(refresh_state),
           "the rows keep the refresh state");
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_error(error);
     return 0;
   }
-  std::vector<app::CardRow> rows;
+  std::vector<app::CardPreview> rows;
   rows.reserve(file.cards.size());
   for (const app::CardInput& card : file.cards) {
     rows.push_back(checked_row(card));

@@ -66,9 +66,16 @@ function toSlintImage(pixels) {
 }
 const loadImage = imageLoader(toSlintImage);
 
+// card_previews checked each image at the path the kernel resolves from the cards file's folder,
+// and so must the render: IMAGE_DIR is a link to that folder, and joining the two lexically, as
+// path.resolve() does, would take "IMAGE_DIR/.." for the scratch folder itself.
+function imagePath(image) {
+  return path.isAbsolute(image) ? image : `${imageDir}/${image}`;
+}
+
 function imageOfCard(image, index) {
   try {
-    return loadImage(path.resolve(imageDir, image));
+    return loadImage(imagePath(image));
   } catch (error) {
     const title = rows.cards[index].title;
     console.error(
@@ -80,12 +87,33 @@ function imageOfCard(image, index) {
   }
 }
 
-// A plain array, unlike a model, is converted at once, so a row the layout cannot take fails
-// here rather than showing as an empty card.
+// The layout reads the cards through a model, which hands it a row only when the row comes into
+// view: a plain array would be copied whole into the layout's own values first. A plain array is
+// converted at once, though, so one of each shape of row (with an image and without) is given
+// that way first, and a row the layout cannot take fails here rather than showing as an empty
+// card.
+class CardsModel extends slint.Model {
+  constructor(cards) {
+    super();
+    this.cards = cards;
+  }
+
+  rowCount() {
+    return this.cards.length;
+  }
+
+  rowData(row) {
+    return this.cards[row];
+  }
+}
+
 try {
   const slintRows = toSlintRows(rows, compiled.module, imageOfCard);
   dashboard.refresh_state = slintRows.refreshState;
-  dashboard.cards = slintRows.cards;
+  const withImage = slintRows.cards.find((card) => card.image !== undefined);
+  const withoutImage = slintRows.cards.find((card) => card.image === undefined);
+  dashboard.cards = [withImage, withoutImage].filter((card) => card !== undefined);
+  dashboard.cards = new CardsModel(slintRows.cards);
 } catch (error) {
   fail(`the layout does not take the rows of ${cardsName}: ${error.message}`);
 }

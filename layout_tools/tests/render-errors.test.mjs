@@ -170,6 +170,23 @@ test("three hundred cards sharing one 2000 x 2000 image render within the memory
   assert.equal(readPicture(out).width, 960);
 });
 
+// The layout makes only the rows in view and the render hands it the cards through a model, so
+// each card costs its row's data alone: about 3 KB, 300 MB resident for these. Laying out every
+// card took 90 KB a card, over 8 GB for these.
+test("a hundred thousand cards render within the memory bound", (t) => {
+  const dir = scratchDir(t);
+  const cards = Array.from({ length: 100_000 }, (_, i) => ({
+    title: `Card ${i}`,
+    image: null,
+    notes: [{ body: `Note ${i} on the harbour survey` }],
+  }));
+  writeFileSync(path.join(dir, "cards.json"), JSON.stringify({ cards }));
+  const out = path.join(dir, "out.png");
+
+  assertOutcome(runBounded([out, path.join(dir, "cards.json")]), 0, null);
+  assert.equal(readPicture(out).width, 960);
+});
+
 test("the command line: help, sizes, options and path arguments", async (t) => {
   const dir = scratchDir(t);
   const cards = path.join(dir, "cards.json");
@@ -368,6 +385,78 @@ test("an interrupted render stops at once and leaves nothing running", async (t)
   await new Promise((resolve) => setTimeout(resolve, 200));
   // The render's children share its process group; none may be left in it.
   assert.throws(() => process.kill(-child.pid, 0), { code: "ESRCH" }, "a child of the render is still running");
+});
+
+// Returns the processes below `pid`, children first, read from /proc.
+function descendantsOf(pid) {
+  const children = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+    } catch {
+      continue; // ended while the list was read
+    }
+    // The fields after the command's name, which may hold spaces and parentheses itself.
+    const [, parent] = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    children.set(Number(parent), [...(children.get(Number(parent)) ?? []), Number(entry)]);
+  }
+  const found = [];
+  for (let queue = [pid]; queue.length > 0; ) {
+    const next = children.get(queue.shift()) ?? [];
+    found.push(...next);
+    queue.push(...next);
+  }
+  return found;
+}
+
+function isRunning(pid) {
+  try {
+    // A process that ended but was not waited for yet is a zombie: it no longer runs.
+    return !/^\S+ \(.*\) Z/s.test(readFileSync(`/proc/${pid}/stat`, "utf8"));
+  } catch {
+    return false;
+  }
+}
+
+test("a render killed outright leaves neither its X server nor its node running", async (t) => {
+  const dir = scratchDir(t);
+  const cards = path.join(dir, "cards.json");
+  writeFileSync(cards, GOOD_CARDS);
+  // A picture that never comes keeps node waiting on ImageMagick's import, with the real X
+  // server running, until the render is killed.
+  const bin = path.join(dir, "bin");
+  mkdirSync(bin);
+  writeFileSync(path.join(bin, "import"), "#!/bin/sh\nexec sleep 600\n");
+  chmodSync(path.join(bin, "import"), 0o755);
+  const child = spawn(RENDER, [path.join(dir, "out.png"), cards], {
+    stdio: "ignore",
+    env: { ...process.env, CARD_PREVIEWS, PATH: `${bin}:${process.env.PATH}` },
+  });
+  const exited = new Promise((resolve) => child.on("exit", resolve));
+  const commandOf = (pid) => readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+  let below = [];
+  for (let waited = 0; !below.some((pid) => isRunning(pid) && commandOf(pid) === "sleep"); waited += 100) {
+    assert.ok(waited < 30_000, "the render never reached its picture");
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    below = descendantsOf(child.pid);
+  }
+  assert.ok(below.some((pid) => commandOf(pid) === "node"), "no node below the render");
+  assert.ok(below.some((pid) => /^Xvfb/.test(commandOf(pid))), "no X server below the render");
+
+  // Whatever outlives a failure is not left to run on.
+  t.after(() => {
+    for (const pid of below.filter(isRunning)) process.kill(pid, "SIGKILL");
+  });
+  process.kill(child.pid, "SIGKILL");
+  await exited;
+  // Generous: the point is not waiting for the render's own time limits.
+  for (let waited = 0; below.some(isRunning); waited += 100) {
+    const left = below.filter(isRunning).map((pid) => `${pid} ${commandOf(pid)}`);
+    assert.ok(waited < 5000, `still running 5 s after the render was killed: ${left.join(", ")}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
 });
 
 test("without a display server the render says how to get one, without hanging", async (t) => {

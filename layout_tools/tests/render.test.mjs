@@ -2,13 +2,15 @@
 // the preview the view model gives a card without a note.
 
 import assert from "node:assert/strict";
-import { readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
+import { PNG } from "pngjs";
+
 import { wordsIn } from "../lib/ocr.mjs";
 import { cardGrid, readPicture, rgb } from "../lib/picture.mjs";
-import { FIXTURES, LAYOUT, runRender, scratchDir } from "./helpers.mjs";
+import { FIXTURES, LAYOUT, lines, runRender, scratchDir } from "./helpers.mjs";
 
 const NINE_CARDS = path.join(FIXTURES, "nine-cards.json");
 // The fixture's card whose only note is empty, and one with an ordinary note.
@@ -268,5 +270,36 @@ test("a line too long for its card starts at its reading direction's start and i
     assert.equal(end(a, [0, 8]), end(b, [0, 8]), `${direction}: the lines do not end in the same ellipsis`);
     const whole = (row) => strip(row, 0, row.cards[0].right - row.cards[0].left);
     assert.notEqual(whole(a), whole(b), `${direction}: the two lines look the same`);
+  }
+});
+
+// Image paths are the cards file's: one through "..", and the same file by its absolute path,
+// which card_previews names as the first card did. Both cards show the image, not the
+// placeholder, and the render has nothing to warn about.
+test("an image reached through .. or by an absolute path another card shares is shown", (t) => {
+  const dir = scratchDir(t);
+  const IMAGE_COLOR = "#ff00ff";
+  const image = new PNG({ width: 64, height: 64 });
+  for (let at = 0; at < image.data.length; at += 4) image.data.set([...rgb(IMAGE_COLOR), 0xff], at);
+  mkdirSync(path.join(dir, "images"));
+  mkdirSync(path.join(dir, "cards"));
+  writeFileSync(path.join(dir, "images/solid.png"), PNG.sync.write(image));
+  const cards = path.join(dir, "cards/cards.json");
+  const card = (title, file) => ({ title, image: file, notes: [{ body: "x" }] });
+  writeFileSync(
+    cards,
+    JSON.stringify({ cards: [card("Up", "../images/solid.png"), card("Absolute", path.join(dir, "images/solid.png"))] }),
+  );
+  const out = path.join(dir, "out.png");
+
+  const run = runRender([out, cards]);
+  assert.equal(run.status, 0, run.stderr);
+  assert.deepEqual(lines(run.stderr), []);
+  const picture = readPicture(out);
+  const { rows } = cardGrid(picture, gridBackground());
+  assert.equal(rows[0]?.cards.length, 2, "the two cards are not in the first row");
+  for (const [index, box] of rows[0].cards.entries()) {
+    const shown = countColor(picture, { left: box.left, right: box.right, top: rows[0].top, bottom: rows[0].bottom }, IMAGE_COLOR);
+    assert.ok(shown > 0, `card ${index} does not show its image`);
   }
 });

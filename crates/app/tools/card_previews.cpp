@@ -18,6 +18,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "card_images.hpp"
@@ -71,10 +72,10 @@ void check_images(app::CardsFile& file, const std::string& path) {
 [[nodiscard]] std::string rows_for(const std::string& path) {
   app::CardsFile file = app::parse_cards_file(read_cards_file(path));
   check_images(file, path);
-  std::vector<app::CardRow> rows;
+  std::vector<app::CardPreview> rows;
   rows.reserve(file.cards.size());
-  for (const app::CardInput& card : file.cards) {
-    rows.push_back(app::card_row(card));
+  for (app::CardInput& card : file.cards) {
+    rows.push_back(app::card_preview(std::move(card)));
   }
   return app::rows_json(file.refresh_state, rows);
 }

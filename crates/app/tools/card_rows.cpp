@@ -5,25 +5,14 @@
 #include <cstddef>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <utility>
+
+#include "strict_json.hpp"
 
 namespace app {
 namespace {
 
 using Json = nlohmann::json;
-
-// `text` in double quotes, with JSON's escapes for quotes, backslashes and control characters:
-// the file's own strings may hold line breaks, and an error must stay one line.
-[[nodiscard]] std::string in_quotes(std::string_view text) {
-  return Json(std::string(text)).dump();
-}
-
-// `text` as a JSON string spells it, without the quotes: one line, whatever it holds.
-[[nodiscard]] std::string json_escaped(std::string_view text) {
-  const std::string quoted = in_quotes(text);
-  return quoted.substr(1, quoted.size() - 2);
-}
 
 // The JSON type name a user sees in an error: "a string", "an array", "null", ...
 [[nodiscard]] std::string type_phrase(const Json& value) {
@@ -36,18 +25,18 @@ using Json = nlohmann::json;
 }
 
 // The member `field` of `object`, or nullptr when it has none.
-[[nodiscard]] const Json* member(const Json& object, std::string_view field) {
+[[nodiscard]] Json* member(Json& object, std::string_view field) {
   const auto found = object.find(field);
   return found == object.end() ? nullptr : &*found;
 }
 
 // The member `field` of `object`, which is at `path` in the file. A missing member is an error
 // that tells what to add: `expected`.
-[[nodiscard]] const Json& required_member(const Json& object, const std::string& path,
-                                          std::string_view field, std::string_view expected) {
-  const Json* value = member(object, field);
+[[nodiscard]] Json& required_member(Json& object, const std::string& path, std::string_view field,
+                                    std::string_view expected) {
+  Json* value = member(object, field);
   if (value == nullptr) {
-    throw CardsFileError(path + ": no " + in_quotes(field) + " field; add it, " +
+    throw CardsFileError(path + ": no " + json_quoted(field) + " field; add it, " +
                          std::string(expected));
   }
   return *value;
@@ -61,7 +50,7 @@ void require_known_fields(const Json& object, const std::string& path, std::stri
     if (std::find(fields.begin(), fields.end(), name) != fields.end()) {
       continue;
     }
-    std::string message = path + ": unknown field " + in_quotes(name) + "; the fields of ";
+    std::string message = path + ": unknown field " + json_quoted(name) + "; the fields of ";
     message.append(what).append(" are ");
     for (const std::string_view field : fields) {
       message.append(field == *fields.begin() ? "" : ", ").append(field);
@@ -75,16 +64,17 @@ void require_known_fields(const Json& object, const std::string& path, std::stri
   throw CardsFileError(path + ": must be " + std::string(expected) + ", not " + type_phrase(value));
 }
 
-[[nodiscard]] std::string string_at(const Json& value, const std::string& path) {
+// The string `value`, moved out of the document.
+[[nodiscard]] std::string string_at(Json& value, const std::string& path) {
   if (!value.is_string()) {
     throw_wrong_type(path, "a string", value);
   }
-  return value.get<std::string>();
+  return std::move(value.get_ref<std::string&>());
 }
 
 // The variant of `State` whose display name is the string `value`.
 template <typename State, std::size_t N>
-[[nodiscard]] State variant_at(const Json& value, const std::string& path,
+[[nodiscard]] State variant_at(Json& value, const std::string& path,
                                const std::array<State, N>& variants, std::string_view what) {
   const std::string name = string_at(value, path);
   std::string choices;
@@ -94,45 +84,46 @@ template <typename State, std::size_t N>
     }
     choices += (choices.empty() ? "" : ", ") + std::string(display_name(variant));
   }
-  throw CardsFileError(path + ": " + in_quotes(name) + " is not " + std::string(what) +
+  throw CardsFileError(path + ": " + json_quoted(name) + " is not " + std::string(what) +
                        "; use one of " + choices);
 }
 
-[[nodiscard]] NoteEntry note_at(const Json& value, const std::string& path) {
+[[nodiscard]] NoteEntry note_at(Json& value, const std::string& path) {
   if (!value.is_object()) {
     throw_wrong_type(path, R"(an object like {"body": "..."})", value);
   }
   require_known_fields(value, path, "a note", {"aux_text", "body"});
   NoteEntry note;
   note.body = string_at(required_member(value, path, "body", "the note's text"), path + ".body");
-  if (const Json* aux_text = member(value, "aux_text")) {
+  if (Json* aux_text = member(value, "aux_text")) {
     note.aux_text = string_at(*aux_text, path + ".aux_text");
   }
   return note;
 }
 
-[[nodiscard]] std::vector<NoteEntry> notes_at(const Json& value, const std::string& path) {
+[[nodiscard]] std::vector<NoteEntry> notes_at(Json& value, const std::string& path) {
   if (!value.is_array()) {
     throw_wrong_type(path, "an array of notes", value);
   }
   std::vector<NoteEntry> notes;
+  notes.reserve(value.size());
   for (std::size_t i = 0; i < value.size(); ++i) {
     notes.push_back(note_at(value[i], path + "[" + std::to_string(i) + "]"));
   }
   return notes;
 }
 
-[[nodiscard]] std::optional<std::string> image_at(const Json& value, const std::string& path) {
+[[nodiscard]] std::optional<std::string> image_at(Json& value, const std::string& path) {
   if (value.is_null()) {
     return std::nullopt;
   }
   if (!value.is_string()) {
     throw_wrong_type(path, "a path or null", value);
   }
-  return value.get<std::string>();
+  return std::move(value.get_ref<std::string&>());
 }
 
-[[nodiscard]] CardInput card_at(const Json& value, const std::string& path) {
+[[nodiscard]] CardInput card_at(Json& value, const std::string& path) {
   if (!value.is_object()) {
     throw_wrong_type(path, "an object", value);
   }
@@ -152,7 +143,7 @@ template <typename State, std::size_t N>
     }
     card.partial_data = partial->get<bool>();
   }
-  if (const Json* selection = member(value, "selection")) {
+  if (Json* selection = member(value, "selection")) {
     card.selection =
         variant_at(*selection, path + ".selection", SELECTION_STATES, "a selection state");
   }
@@ -168,146 +159,79 @@ template <typename State, std::size_t N>
   return names;
 }
 
-// nlohmann's parse errors start with an "[json.exception.parse_error.101] " tag that tells a
-// user nothing.
-[[nodiscard]] std::string without_exception_tag(std::string_view message) {
-  const std::size_t tag_end = message.find("] ");
-  return std::string(tag_end == message.npos ? message : message.substr(tag_end + 2));
-}
-
-// Follows the parser through the document to refuse a key that appears twice in one object,
-// which the parser would otherwise resolve silently by keeping the last value.
-class DuplicateKeyGuard {
- public:
-  // Called by the parser for every event; returns true to keep every value.
-  bool operator()(int /*depth*/, Json::parse_event_t event, const Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-      case Json::parse_event_t::array_start:
-        enter_value();
-        open_.emplace_back().is_object = event == Json::parse_event_t::object_start;
-        break;
-      case Json::parse_event_t::object_end:
-      case Json::parse_event_t::array_end:
-        open_.pop_back();
-        break;
-      case Json::parse_event_t::key:
-        add_key(parsed.get<std::string>());
-        break;
-      case Json::parse_event_t::value:
-        enter_value();
-        break;
-    }
-    return true;
-  }
-
- private:
-  struct Level {
-    bool is_object = false;
-    std::size_t next_index = 0;
-    std::string key;
-    std::set<std::string> keys;
-  };
-
-  // A value (or an object or array) starts inside the innermost open array: count it.
-  void enter_value() {
-    if (!open_.empty() && !open_.back().is_object) {
-      ++open_.back().next_index;
-    }
-  }
-
-  void add_key(std::string key) {
-    Level& object = open_.back();
-    if (!object.keys.insert(key).second) {
-      throw CardsFileError(path_of_innermost() + ": the field " + in_quotes(key) +
-                           " appears twice; keep one");
-    }
-    object.key = std::move(key);
-  }
-
-  // The path of the innermost open object, as the other errors spell it: cards[2].notes[0].
-  // Its keys may be any the document has, so they are escaped as JSON escapes them.
-  [[nodiscard]] std::string path_of_innermost() const {
-    std::string path;
-    for (std::size_t i = 0; i + 1 < open_.size(); ++i) {
-      const Level& level = open_[i];
-      if (level.is_object) {
-        path += (path.empty() ? "" : ".") + json_escaped(level.key);
-      } else {
-        path += "[" + std::to_string(level.next_index - 1) + "]";
-      }
-    }
-    return path.empty() ? "the top level" : path;
-  }
-
-  std::vector<Level> open_;
-};
-
 }  // namespace
 
 CardsFile parse_cards_file(std::string_view json_text) {
-  Json document;
-  try {
-    document = Json::parse(json_text, DuplicateKeyGuard{});
-  } catch (const Json::parse_error& error) {
-    throw CardsFileError("not valid JSON: " + without_exception_tag(error.what()));
-  } catch (const Json::out_of_range& error) {
-    // A number too large for a double, such as 1e400, is valid JSON that cannot be read.
-    throw CardsFileError("a number is too large to read: " + without_exception_tag(error.what()));
-  }
+  Json document = parse_strict_json(json_text);
   if (!document.is_object()) {
     throw CardsFileError(R"(the top level must be an object with a "cards" list, not )" +
                          type_phrase(document));
   }
   require_known_fields(document, "the top level", "a cards file", {"refresh_state", "cards"});
   CardsFile file;
-  if (const Json* refresh = member(document, "refresh_state")) {
+  if (Json* refresh = member(document, "refresh_state")) {
     file.refresh_state = variant_at(*refresh, "refresh_state", REFRESH_STATES, "a refresh state");
   }
-  const Json& cards = required_member(document, "the top level", "cards", "a list of cards");
+  Json& cards = required_member(document, "the top level", "cards", "a list of cards");
   if (!cards.is_array()) {
     throw_wrong_type("cards", "an array of cards", cards);
   }
+  file.cards.reserve(cards.size());
   for (std::size_t i = 0; i < cards.size(); ++i) {
     file.cards.push_back(card_at(cards[i], "cards[" + std::to_string(i) + "]"));
+    // What the card kept was moved out; the rest of its document is let go at once, so that the
+    // cards and the document are not held whole at the same time.
+    cards[i] = nullptr;
   }
   return file;
 }
 
-CardRow card_row(const CardInput& card) {
+CardPreview card_preview(CardInput card) {
   NotePreview preview = note_preview(card.notes);
   const CardState state = card_state(preview, card.image.has_value(), card.partial_data);
   const CardState state_without_image = card_state(preview, false, card.partial_data);
-  return CardRow{
-      .title = card.title,
-      .image = card.image,
+  return CardPreview{
+      .title = std::move(card.title),
+      .image = std::move(card.image),
       .selection = card.selection,
       .preview = std::move(preview.preview),
       .state = state,
       .state_without_image = state_without_image,
-      .notes = card.notes,
+      .notes = std::move(card.notes),
   };
 }
 
-std::string rows_json(RefreshState refresh_state, const std::vector<CardRow>& rows) {
-  Json cards = Json::array();
-  for (const CardRow& row : rows) {
-    Json notes = Json::array();
+std::string rows_json(RefreshState refresh_state, const std::vector<CardPreview>& rows) {
+  // Written field by field rather than through a document: a document of the rows would take
+  // several times the memory of the text.
+  std::string text =
+      R"({"refresh_state": )" + json_quoted(display_name(refresh_state)) + R"(, "cards": [)";
+  for (const CardPreview& row : rows) {
+    text.append(&row == rows.data() ? "\n" : ",\n")
+        .append(R"({"title": )")
+        .append(json_quoted(row.title))
+        .append(R"(, "image": )")
+        .append(row.image ? json_quoted(*row.image) : "null")
+        .append(R"(, "selection": )")
+        .append(json_quoted(display_name(row.selection)))
+        .append(R"(, "preview": )")
+        .append(json_quoted(row.preview))
+        .append(R"(, "state": )")
+        .append(json_quoted(display_name(row.state)))
+        .append(R"(, "state_without_image": )")
+        .append(json_quoted(display_name(row.state_without_image)))
+        .append(R"(, "notes": [)");
     for (const NoteEntry& note : row.notes) {
-      notes.push_back({{"aux_text", note.aux_text}, {"body", note.body}});
+      text.append(&note == row.notes.data() ? "" : ", ")
+          .append(R"({"aux_text": )")
+          .append(json_quoted(note.aux_text))
+          .append(R"(, "body": )")
+          .append(json_quoted(note.body))
+          .append("}");
     }
-    cards.push_back({
-        {"title", row.title},
-        {"image", row.image ? Json(*row.image) : Json(nullptr)},
-        {"selection", display_name(row.selection)},
-        {"preview", row.preview},
-        {"state", display_name(row.state)},
-        {"state_without_image", display_name(row.state_without_image)},
-        {"notes", notes},
-    });
+    text.append("]}");
   }
-  const Json document{{"refresh_state", display_name(refresh_state)}, {"cards", cards}};
-  return document.dump(2);
+  return text.append(rows.empty() ? "]}" : "\n]}");
 }
 
 std::string variants_json() {

@@ -51,8 +51,8 @@ struct CardsFile {
 };
 
 // What the layout shows for one card: on the card, its preview and state; in the card's details,
-// its notes in full.
-struct CardRow {
+// its notes in full. The layout's own row type holds only what a card in the grid shows.
+struct CardPreview {
   std::string title;
   std::optional<std::string> image;
   SelectionState selection = DEFAULT_SELECTION_STATE;
@@ -65,17 +65,18 @@ struct CardRow {
 
 // parse_cards_file()
 //
-// Returns the cards described by `json_text`. Throws CardsFileError when the text is not valid
-// JSON or has bytes after it, or when a field is missing, unknown, given twice in one object, has
+// Returns the cards described by `json_text`, in time linear in its size. Throws CardsFileError
+// when the text is not valid JSON, has bytes after it (a NUL byte included) or nests arrays and
+// objects more than 64 deep, or when a field is missing, unknown, given twice in one object, has
 // the wrong type or names no variant of its state.
 [[nodiscard]] CardsFile parse_cards_file(std::string_view json_text);
 
-// card_row()
+// card_preview()
 //
-// Returns the row shown for `card`: its title, image, selection and notes unchanged, its notes'
-// preview from note_preview(), and its state from the view model's card_state(), both with its
-// image and without one.
-[[nodiscard]] CardRow card_row(const CardInput& card);
+// Returns what the layout shows for `card`: its title, image, selection and notes unchanged, its
+// notes' preview from note_preview(), and its state from the view model's card_state(), both with
+// its image and without one.
+[[nodiscard]] CardPreview card_preview(CardInput card);
 
 // rows_json()
 //
@@ -83,9 +84,10 @@ struct CardRow {
 // {"refresh_state": "...",
 //  "cards": [{"title", "image", "selection", "preview", "state", "state_without_image",
 //             "notes": [{"aux_text", "body"}]}]},
-// every state spelled by display_name() and every note as the cards file gave it. Non-ASCII text
-// is written as UTF-8, not escaped.
-[[nodiscard]] std::string rows_json(RefreshState refresh_state, const std::vector<CardRow>& rows);
+// one card a line, every state spelled by display_name() and every note as the cards file gave
+// it. Non-ASCII text is written as UTF-8, not escaped.
+[[nodiscard]] std::string rows_json(RefreshState refresh_state,
+                                    const std::vector<CardPreview>& rows);
 
 // variants_json()
 //

@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Rows ---------------------------------------------------------------------------------------
 
-TEST(CardRow, TakesPreviewFromTheFirstNoteAndKeepsTheRest) {
+TEST(CardPreview, TakesPreviewFromTheFirstNoteAndKeepsTheRest) {
   const CardInput card{
       .title = "Survey",
       .image = "survey.png",
@@ -162,7 +162,7 @@ TEST(CardRow, TakesPreviewFromTheFirstNoteAndKeepsTheRest) {
       .partial_data = false,
       .selection = SelectionState::Hovered,
   };
-  const CardRow row = card_row(card);
+  const CardPreview row = card_preview(card);
   EXPECT_EQ(row.title, "Survey");
   EXPECT_EQ(row.image, "survey.png");
   EXPECT_EQ(row.selection, SelectionState::Hovered);
@@ -174,15 +174,46 @@ TEST(CardRow, TakesPreviewFromTheFirstNoteAndKeepsTheRest) {
   EXPECT_EQ(row.notes[1].body, "ignored");
 }
 
-TEST(CardRow, BlankNoteShowsMissing) {
+TEST(CardPreview, BlankNoteShowsMissing) {
   const CardInput card{.title = "Blank", .image = std::nullopt, .notes = {{"", " \n "}}};
-  const CardRow row = card_row(card);
+  const CardPreview row = card_preview(card);
   EXPECT_EQ(row.preview, "Missing");
   EXPECT_EQ(row.state, CardState::MissingNote);
 }
 
+// A card with an image shows state_without_image once its image fails to decode: the state of
+// the same card without an image, which a blank note still outranks.
+struct StatesCase {
+  std::string_view name;
+  std::string_view body;
+  bool partial_data;
+  CardState state;
+  CardState state_without_image;
+};
+
+class CardPreviewOfACardWithAnImage : public testing::TestWithParam<StatesCase> {};
+
+TEST_P(CardPreviewOfACardWithAnImage, GivesTheStateItWouldHaveWithoutIt) {
+  const StatesCase& c = GetParam();
+  const CardPreview row =
+      card_preview(CardInput{.title = "t",
+                             .image = "t.png",
+                             .notes = {{.aux_text = "", .body = std::string(c.body)}},
+                             .partial_data = c.partial_data});
+  EXPECT_EQ(row.state, c.state);
+  EXPECT_EQ(row.state_without_image, c.state_without_image);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, CardPreviewOfACardWithAnImage,
+    testing::Values(
+        StatesCase{"Complete", "note", false, CardState::Ready, CardState::MissingImage},
+        StatesCase{"Partial", "note", true, CardState::MissingPartialData, CardState::MissingImage},
+        StatesCase{"BlankNote", " ", false, CardState::MissingNote, CardState::MissingNote}),
+    [](const testing::TestParamInfo<StatesCase>& info) { return std::string(info.param.name); });
+
 TEST(RowsJson, SpellsStatesByNameAndKeepsUtf8) {
-  const std::vector<CardRow> rows{
+  const std::vector<CardPreview> rows{
       {.title = "港",
        .image = std::nullopt,
        .selection = SelectionState::Selected,
@@ -212,6 +243,8 @@ TEST(RowsJson, SpellsStatesByNameAndKeepsUtf8) {
        "notes": [{"aux_text": "pinned", "body": "first\n  line"}, {"aux_text": "", "body": ""}]}
     ]})"_json;
   EXPECT_EQ(parsed, expected);
+  EXPECT_EQ(nlohmann::json::parse(rows_json(RefreshState::Idle, {})),
+            R"({"refresh_state": "Idle", "cards": []})"_json);
 }
 
 }  // namespace

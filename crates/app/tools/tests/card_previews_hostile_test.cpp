@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +40,9 @@ constexpr std::size_t ADDRESS_SPACE_LIMIT = std::size_t{512} << 20;
 // enforces the bound instead.
 constexpr std::string_view SANITIZER_LIMITS = "max_allocation_size_mb=256:hard_rss_limit_mb=1024";
 constexpr std::uintmax_t MIB = std::uintmax_t{1} << 20;
+// How much smaller the files of many cards are in sanitizer builds, which read them several
+// times slower: two hundred thousand cards take 0.7 s, and 7 s under ASan.
+constexpr std::size_t SANITIZER_SLOWDOWN = CARD_PREVIEWS_SANITIZED ? 4 : 1;
 
 std::string with_limits(const char* variable) {
   const char* inherited = std::getenv(variable);
@@ -132,6 +136,38 @@ CardsFileCase padded_to(std::string name, std::uintmax_t size, int exit_code, st
 
 const std::string CARDS = "card_previews: cards.json: ";
 
+// `count` times `byte`.
+std::string repeated(char byte, std::size_t count) {
+  std::string text;
+  text.resize(count, byte);
+  return text;
+}
+
+// A cards file whose arrays nest `depth` deep: the top level and the cards list, then arrays in
+// the first card's place.
+std::string nested(std::size_t depth) {
+  return R"({"cards": [)" + std::string(depth - 2, '[') + std::string(depth - 2, ']') + "]}";
+}
+
+// A cards file of `cards` cards of `notes` notes each, as a program writes one: no spaces.
+CardsFileCase generated(std::string name, std::size_t cards, std::size_t notes) {
+  return {std::move(name),
+          [=](const fs::path& folder) {
+            std::string card = R"({"title":"t","image":null,"notes":[)";
+            for (std::size_t i = 0; i < notes; ++i) {
+              card += i == 0 ? R"({"body":"n"})" : R"(,{"body":"n"})";
+            }
+            card += "]}";
+            std::string text = R"({"cards":[)";
+            text.reserve(text.size() + cards * (card.size() + 1) + 2);
+            for (std::size_t i = 0; i < cards; ++i) {
+              text.append(i == 0 ? "" : ",").append(card);
+            }
+            write_file(folder / "cards.json", text + "]}");
+          },
+          0, ""};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, HostileCardsFile,
     testing::Values(
@@ -162,6 +198,27 @@ INSTANTIATE_TEST_SUITE_P(
         content("DuplicateKey", R"({"cards": [], "cards": [{}]})", 1,
                 CARDS + R"(the top level: the field "cards" appears twice)"),
         content("BytesAfterTheDocument", R"({"cards": []}])", 1, CARDS + "not valid JSON"),
+        // The parser would take the NUL byte for the end of the text.
+        content("BytesAfterANulByte", std::string(R"({"cards": []})") + '\0' + "garbage", 1,
+                CARDS + "not valid JSON: a NUL byte at line 1, column 14; a cards file is text "
+                        "only"),
+        content("NulByteOnTheSecondLine", std::string("{\"cards\":\n  []") + '\0' + "}", 1,
+                CARDS + "not valid JSON: a NUL byte at line 2, column 5"),
+        content("NestedOneLevelBelowTheLimit", nested(63), 1,
+                CARDS + "cards[0]: must be an object, not an array"),
+        content("NestedAtTheLimit", nested(64), 1,
+                CARDS + "cards[0]: must be an object, not an array"),
+        content("NestedOneLevelOverTheLimit", nested(65), 1,
+                CARDS +
+                    "arrays and objects nest more than 64 deep; a cards file nests them 5 deep"),
+        // Each level of nesting the reader keeps open costs memory: ten million of them must not
+        // reach the memory limit.
+        content("TenMillionOpeningBrackets", repeated('[', 10'000'000), 1,
+                CARDS + "arrays and objects nest more than 64 deep"),
+        // A reader that looks through an object or array each time a value in it ends takes
+        // quadratic time, and these files past the time limit.
+        generated("ManyCards", 200'000 / SANITIZER_SLOWDOWN, 1),
+        generated("ACardOfManyNotes", 1, 300'000 / SANITIZER_SLOWDOWN),
         // The parser quotes what it read; the control bytes never reach the terminal.
         content("ControlBytesInTheError", "{\"cards\": [\x1b[2J\x07", 1,
                 CARDS + "not valid JSON: parse error at line 1, column 12: syntax error while "
@@ -264,6 +321,40 @@ TEST_F(ScratchFolder, ImagesSharedByManyCardsAreNamedOnceAndCountedOnce) {
   expect_outcome(result, 0, "");
   EXPECT_EQ(result.out.find("alias.png"), std::string::npos);
 }
+
+// A warning shows at most 60 characters of a card's title, however many bytes they take.
+struct TitleCase {
+  std::string name;
+  std::size_t title_chars;
+  std::string shown;
+};
+
+std::ostream& operator<<(std::ostream& out, const TitleCase& c) { return out << c.name; }
+
+class TitleInAWarning : public ScratchFolder, public testing::WithParamInterface<TitleCase> {};
+
+std::string harbours(std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    text += "港";
+  }
+  return text;
+}
+
+TEST_P(TitleInAWarning, ShowsAtMostSixtyCharacters) {
+  const TitleCase& c = GetParam();
+  write_file(root() / "cards.json", R"({"cards": [{"title": ")" + harbours(c.title_chars) +
+                                        R"(", "image": "none.png", "notes": []}]})");
+  expect_outcome(run_process({CARD_PREVIEWS, "cards.json"}, bounded(root())), 0,
+                 R"(card_previews: warning: cards.json: cards[0] ")" + c.shown +
+                     R"(": image "none.png" cannot be opened)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, TitleInAWarning,
+                         testing::Values(TitleCase{"OneBelowTheLimit", 59, harbours(59)},
+                                         TitleCase{"AtTheLimit", 60, harbours(60)},
+                                         TitleCase{"OneOverTheLimit", 61, harbours(60) + "..."}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(ScratchFolder, DistinctImagesPastTheTotalPixelLimitAreRefusedOneByOne) {
   std::string cards = R"({"cards": [)";
