@@ -326,6 +326,9 @@ int run_checks(std::span<const TestDescriptor> checks, int argc, char** argv) {
     return refuse(2,
                   std::string{"cannot return to the working directory: "} + std::strerror(errno));
   }
+  if (const auto problem = detail::create_googletest_files(environ)) {
+    return refuse(2, *problem);
+  }
   // A shard of a sharded run may receive no check at all; that is a pass.
   const int status = RUN_ALL_TESTS();
   if (!output.empty()) {
