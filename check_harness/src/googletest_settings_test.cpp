@@ -63,6 +63,7 @@ std::string environment_name(const std::string& setting) {
 // files expanded, then each GoogleTest flag checked.
 bool command_line_accepted(const std::vector<std::string>& args) {
   std::vector<const char*> argv;
+  argv.reserve(args.size());
   for (const std::string& arg : args) {
     argv.push_back(arg.c_str());
   }
@@ -76,6 +77,7 @@ bool command_line_accepted(const std::vector<std::string>& args) {
 
 bool environment_accepted(const std::vector<std::string>& entries) {
   std::vector<const char*> environment;
+  environment.reserve(entries.size() + 1);
   for (const std::string& entry : entries) {
     environment.push_back(entry.c_str());
   }

@@ -703,32 +703,36 @@ const std::string SHARD_STATUS = "GTEST_SHARD_STATUS_FILE";
 const std::string PREMATURE_EXIT = "TEST_PREMATURE_EXIT_FILE";
 const std::string EXISTS_ALREADY = "exists already: name a file that does not exist yet";
 
-std::vector<GoogleTestFileCase> google_test_file_cases() {
-  std::vector<GoogleTestFileCase> cases;
-  for (const auto& [variable, name] : {std::pair{SHARD_STATUS, "ShardStatusFile"},
-                                       std::pair{PREMATURE_EXIT, "PrematureExitFile"}}) {
-    const std::string names = ", which " + variable + " names";
-    const std::vector<GoogleTestFileCase> of_variable{
-        {"New", variable, "status", nothing, 0, "",
-         variable == SHARD_STATUS ? an_empty_file : no_file},
-        {"InAMissingDirectory", variable, "/nonexistent/x", nothing, 2,
-         "cannot create \"/nonexistent/x\"" + names + ": No such file or directory", no_file},
-        {"UsersFile", variable, "status", users_file, 2,
-         "\"status\"" + names + ", " + EXISTS_ALREADY, still_the_users_file},
-        {"LinkToUsersFile", variable, "status", link_to_users_file, 2,
-         "\"status\"" + names + ", " + EXISTS_ALREADY, the_linked_file_untouched},
-        {"FifoWithoutReader", variable, "status", fifo, 2,
-         "\"status\"" + names + ", " + EXISTS_ALREADY, still_a_fifo},
-        {"Directory", variable, "status", [](const fs::path& file) { fs::create_directory(file); },
-         2, "\"status\"" + names + ", " + EXISTS_ALREADY, still_a_directory},
-        {"UsersFileWithTerminalEscapesInItsName", variable, "st\x1B[31m\xFF\n", users_file, 2,
-         "\"st\\x1B[31m\\xFF\\x0A\"" + names + ", " + EXISTS_ALREADY, still_the_users_file},
-    };
-    for (GoogleTestFileCase c : of_variable) {
-      c.name = name + c.name;
-      cases.push_back(std::move(c));
-    }
+// The cases of `variable`, each name led by `name`.
+std::vector<GoogleTestFileCase> file_cases_of(const std::string& variable,
+                                              const std::string& name) {
+  const std::string names = ", which " + variable + " names";
+  const std::string status_exists = "\"status\"" + names + ", " + EXISTS_ALREADY;
+  std::vector<GoogleTestFileCase> cases{
+      {"New", variable, "status", nothing, 0, "",
+       variable == SHARD_STATUS ? an_empty_file : no_file},
+      {"InAMissingDirectory", variable, "/nonexistent/x", nothing, 2,
+       "cannot create \"/nonexistent/x\"" + names + ": No such file or directory", no_file},
+      {"UsersFile", variable, "status", users_file, 2, status_exists, still_the_users_file},
+      {"LinkToUsersFile", variable, "status", link_to_users_file, 2, status_exists,
+       the_linked_file_untouched},
+      {"FifoWithoutReader", variable, "status", fifo, 2, status_exists, still_a_fifo},
+      {"Directory", variable, "status", [](const fs::path& file) { fs::create_directory(file); }, 2,
+       status_exists, still_a_directory},
+      {"UsersFileWithTerminalEscapesInItsName", variable, "st\x1B[31m\xFF\n", users_file, 2,
+       "\"st\\x1B[31m\\xFF\\x0A\"" + names + ", " + EXISTS_ALREADY, still_the_users_file},
+  };
+  for (GoogleTestFileCase& c : cases) {
+    c.name.insert(0, name);
   }
+  return cases;
+}
+
+std::vector<GoogleTestFileCase> google_test_file_cases() {
+  std::vector<GoogleTestFileCase> cases = file_cases_of(SHARD_STATUS, "ShardStatusFile");
+  const std::vector<GoogleTestFileCase> premature_exit =
+      file_cases_of(PREMATURE_EXIT, "PrematureExitFile");
+  cases.insert(cases.end(), premature_exit.begin(), premature_exit.end());
   return cases;
 }
 
