@@ -144,7 +144,7 @@ class EverySetting : public test_support::ScratchFolder {
 
 TEST_F(EverySetting, IsTakenWhereGoogleTestReadsItAndRefusedElsewhere) {
   const ListeningPort listener;
-  std::ofstream{root() / "empty.flags"};
+  const std::ofstream empty_flag_file{root() / "empty.flags"};
   for (const KnownSetting& s : SETTINGS) {
     const std::string value = s.name == "flagfile" ? "empty.flags"
                               : s.name == "stream_result_to"
