@@ -305,11 +305,12 @@ std::optional<std::string> create_new_file(std::string_view variable, const std:
     close(fd);
     return std::nullopt;
   }
+  const int error = errno;
   const std::string names = ", which " + std::string{variable} + " names";
-  if (errno == EEXIST) {
+  if (error == EEXIST) {
     return quoted_path(path) + names + ", exists already: name a file that does not exist yet";
   }
-  return "cannot create " + quoted_path(path) + names + ": " + std::strerror(errno);
+  return "cannot create " + quoted_path(path) + names + ": " + std::strerror(error);
 }
 
 }  // namespace
