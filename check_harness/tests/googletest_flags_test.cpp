@@ -163,6 +163,20 @@ TEST_F(EverySetting, IsTakenWhereGoogleTestReadsItAndRefusedElsewhere) {
   }
 }
 
+// The variables that GoogleTest reads from the environment alone, each with a value it takes.
+TEST_F(EverySetting, OfTheEnvironmentAloneIsTaken) {
+  const std::vector<std::vector<std::string>> variables{
+      {"XML_OUTPUT_FILE=report.xml"},
+      {"GTEST_TOTAL_SHARDS=2", "GTEST_SHARD_INDEX=1"},
+      {"GTEST_SHARD_STATUS_FILE=status"},
+      {"TEST_PREMATURE_EXIT_FILE=premature"},
+  };
+  for (const std::vector<std::string>& environment : variables) {
+    const test_support::ProcessResult result = run({}, environment);
+    EXPECT_EQ(result.exit_code, 0) << environment.front() << ": " << result.err;
+  }
+}
+
 // The list above is the screening's list, setting for setting and place for place.
 TEST(GoogleTestFlags, TheScreeningKnowsEverySettingAndWhereItIsRead) {
   std::vector<std::string> expected;
