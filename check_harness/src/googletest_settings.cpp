@@ -1,5 +1,6 @@
 #include "googletest_settings.hpp"
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -71,6 +72,7 @@ constexpr std::string_view TOTAL_SHARDS = "GTEST_TOTAL_SHARDS";
 constexpr std::string_view SHARD_INDEX = "GTEST_SHARD_INDEX";
 constexpr std::string_view SHARD_STATUS_FILE = "GTEST_SHARD_STATUS_FILE";
 constexpr std::string_view XML_OUTPUT_FILE = "XML_OUTPUT_FILE";
+constexpr std::string_view PREMATURE_EXIT_FILE = "TEST_PREMATURE_EXIT_FILE";
 
 std::optional<std::int64_t> whole_number(std::string_view text) {
   std::int64_t value = 0;
@@ -283,7 +285,64 @@ bool append_flags_of_file(const char* path, ExpandedCommandLine& expanded) {
   return true;
 }
 
+// The value of `variable` in `environment`, or nothing when it is not set.
+std::optional<std::string_view> value_in(const char* const* environment,
+                                         std::string_view variable) {
+  for (const char* const* entry = environment; *entry != nullptr; ++entry) {
+    const std::string_view text{*entry};
+    if (text.starts_with(variable) && text.substr(variable.size()).starts_with('=')) {
+      return text.substr(variable.size() + 1);
+    }
+  }
+  return std::nullopt;
+}
+
+// Creates `path`, which `variable` names, as a new empty file. O_EXCL refuses whatever exists
+// there, a link included, so that no file of the user's is opened, and no FIFO waited on.
+std::optional<std::string> create_new_file(std::string_view variable, const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    close(fd);
+    return std::nullopt;
+  }
+  const int error = errno;
+  const std::string names = ", which " + std::string{variable} + " names";
+  if (error == EEXIST) {
+    return quoted_path(path) + names + ", exists already: name a file that does not exist yet";
+  }
+  return "cannot create " + quoted_path(path) + names + ": " + std::strerror(error);
+}
+
 }  // namespace
+
+std::vector<SettingPlaces> googletest_settings() {
+  std::vector<SettingPlaces> places;
+  places.reserve(SETTINGS.size());
+  for (const Setting& s : SETTINGS) {
+    places.push_back({s.name, s.on_command_line, s.in_environment});
+  }
+  return places;
+}
+
+std::optional<std::string> create_googletest_files(const char* const* environment) {
+  std::vector<std::string> created;
+  for (const std::string_view variable : {SHARD_STATUS_FILE, PREMATURE_EXIT_FILE}) {
+    const std::optional<std::string_view> path = value_in(environment, variable);
+    // GoogleTest ignores an empty TEST_PREMATURE_EXIT_FILE; an empty GTEST_SHARD_STATUS_FILE is
+    // refused with the other settings.
+    if (!path || path->empty()) {
+      continue;
+    }
+    if (auto problem = create_new_file(variable, std::string{*path})) {
+      for (const std::string& file : created) {
+        unlink(file.c_str());
+      }
+      return problem;
+    }
+    created.emplace_back(*path);
+  }
+  return std::nullopt;
+}
 
 FlagCheck check_googletest_flag(std::string_view arg) {
   const std::string_view flag = arg.substr(FLAG_PREFIX.size());

@@ -54,6 +54,31 @@ struct ExpandedCommandLine {
 [[nodiscard]] ExpandedCommandLine expanded_command_line(std::span<const char* const> args,
                                                         const char* environment_flag_file);
 
+// Where GoogleTest reads one of its settings.
+struct SettingPlaces {
+  std::string_view name;  // As on the command line, after "--gtest_".
+  // On the command line and in a flag file. --gtest_flagfile is not, although GoogleTest reads it
+  // there: expanded_command_line() replaces it by the flags of its file.
+  bool on_command_line;
+  bool in_environment;  // As GTEST_<NAME in capitals>.
+};
+
+// googletest_settings()
+//
+// Returns every setting of GoogleTest that check_googletest_flag() and
+// invalid_googletest_environment() take, and where each is taken.
+[[nodiscard]] std::vector<SettingPlaces> googletest_settings();
+
+// create_googletest_files()
+//
+// Creates, as new empty regular files, the files that GTEST_SHARD_STATUS_FILE and
+// TEST_PREMATURE_EXIT_FILE name in `environment` ("NAME=value", null-terminated), so that
+// GoogleTest, which truncates the one and deletes the other, only ever touches a file made for
+// it. Returns nothing once each named file is created, or the one line that refuses the first one
+// that cannot be: a path that exists already, of whatever kind, or whose directory is missing or
+// not writable. A file created before the refusal is removed again.
+[[nodiscard]] std::optional<std::string> create_googletest_files(const char* const* environment);
+
 // stream_target_problem()
 //
 // Returns why results cannot be streamed to `target` ("HOST:PORT", already valid in form): the

@@ -326,6 +326,10 @@ int run_checks(std::span<const TestDescriptor> checks, int argc, char** argv) {
     return refuse(2,
                   std::string{"cannot return to the working directory: "} + std::strerror(errno));
   }
+  // Created last, right before GoogleTest takes them, so that no refusal leaves one behind.
+  if (const auto problem = detail::create_googletest_files(environ)) {
+    return refuse(2, *problem);
+  }
   // A shard of a sharded run may receive no check at all; that is a pass.
   const int status = RUN_ALL_TESTS();
   if (!output.empty()) {

@@ -629,3 +629,219 @@ TEST_F(ScratchPackage, TheProgramsNameIsShownEscaped) {
             "checks\\x1B[31m\\xFF: unknown option '-x'; run 'checks\\x1B[31m\\xFF --help' to see "
             "the options\n");
 }
+
+namespace {
+
+// --- The files GoogleTest writes -----------------------------------------------------------------
+
+// GTEST_SHARD_STATUS_FILE names a file that GoogleTest truncates, TEST_PREMATURE_EXIT_FILE one
+// that it writes and then deletes. Each is taken only as the path of a new file, so that nothing
+// of the user's is lost and nothing there is waited on.
+struct GoogleTestFileCase {
+  std::string name;
+  std::string variable;
+  std::string file;  // What the variable holds: relative to the scratch root, or absolute.
+  std::function<void(const fs::path& file)> make;
+  int exit_code;
+  std::string message;  // The first words of standard error, which is one line; empty if none.
+  std::function<void(const fs::path& file)> expect_after;
+};
+
+std::ostream& operator<<(std::ostream& out, const GoogleTestFileCase& c) { return out << c.name; }
+
+class GoogleTestFileTest : public ScratchPackage,
+                           public testing::WithParamInterface<GoogleTestFileCase> {};
+
+TEST_P(GoogleTestFileTest, IsTakenOnlyAsANewFile) {
+  const GoogleTestFileCase& c = GetParam();
+  write_layout(PIECES);
+  const fs::path file = root() / c.file;
+  c.make(file);
+  ProcessOptions options = bounded(root());
+  options.environment.push_back(c.variable + "=" + c.file);
+  const ProcessResult result = run_process({CHECK_EXECUTABLE}, options);
+  expect_ended_with(result, c.exit_code, c.message, c.exit_code == 0);
+  if (c.exit_code != 0) {
+    EXPECT_EQ(result.out, "");
+  }
+  c.expect_after(file);
+}
+
+const std::string USERS_TEXT = "the user's own notes\n";
+
+void users_file(const fs::path& file) { write_file(file, USERS_TEXT); }
+
+void fifo(const fs::path& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }
+
+void link_to_users_file(const fs::path& file) {
+  users_file(file.parent_path() / "notes");
+  fs::create_symlink("notes", file);
+}
+
+void still_the_users_file(const fs::path& file) {
+  std::ifstream in{file, std::ios::binary};
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>{in}, {}), USERS_TEXT) << file;
+}
+
+void still_a_fifo(const fs::path& file) { EXPECT_TRUE(fs::is_fifo(file)) << file; }
+
+void still_a_directory(const fs::path& file) { EXPECT_TRUE(fs::is_directory(file)) << file; }
+
+void the_linked_file_untouched(const fs::path& file) {
+  EXPECT_TRUE(fs::is_symlink(file));
+  still_the_users_file(file.parent_path() / "notes");
+}
+
+void an_empty_file(const fs::path& file) {
+  EXPECT_TRUE(fs::is_regular_file(file)) << file;
+  EXPECT_EQ(fs::file_size(file), 0U) << file;
+}
+
+void no_file(const fs::path& file) { EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << file; }
+
+const std::string SHARD_STATUS = "GTEST_SHARD_STATUS_FILE";
+const std::string PREMATURE_EXIT = "TEST_PREMATURE_EXIT_FILE";
+const std::string EXISTS_ALREADY = "exists already: name a file that does not exist yet";
+
+// The cases of `variable`, each name led by `name`.
+std::vector<GoogleTestFileCase> file_cases_of(const std::string& variable,
+                                              const std::string& name) {
+  const std::string names = ", which " + variable + " names";
+  const std::string status_exists = "\"status\"" + names + ", " + EXISTS_ALREADY;
+  std::vector<GoogleTestFileCase> cases{
+      {"New", variable, "status", nothing, 0, "",
+       variable == SHARD_STATUS ? an_empty_file : no_file},
+      {"InAMissingDirectory", variable, "/nonexistent/x", nothing, 2,
+       "cannot create \"/nonexistent/x\"" + names + ": No such file or directory", no_file},
+      {"UsersFile", variable, "status", users_file, 2, status_exists, still_the_users_file},
+      {"LinkToUsersFile", variable, "status", link_to_users_file, 2, status_exists,
+       the_linked_file_untouched},
+      {"FifoWithoutReader", variable, "status", fifo, 2, status_exists, still_a_fifo},
+      {"Directory", variable, "status", [](const fs::path& file) { fs::create_directory(file); }, 2,
+       status_exists, still_a_directory},
+      {"UsersFileWithTerminalEscapesInItsName", variable, "st\x1B[31m\xFF\n", users_file, 2,
+       "\"st\\x1B[31m\\xFF\\x0A\"" + names + ", " + EXISTS_ALREADY, still_the_users_file},
+  };
+  for (GoogleTestFileCase& c : cases) {
+    c.name.insert(0, name);
+  }
+  return cases;
+}
+
+std::vector<GoogleTestFileCase> google_test_file_cases() {
+  std::vector<GoogleTestFileCase> cases = file_cases_of(SHARD_STATUS, "ShardStatusFile");
+  const std::vector<GoogleTestFileCase> premature_exit =
+      file_cases_of(PREMATURE_EXIT, "PrematureExitFile");
+  cases.insert(cases.end(), premature_exit.begin(), premature_exit.end());
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Environment, GoogleTestFileTest,
+                         testing::ValuesIn(google_test_file_cases()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// --- Every refusal and its exit status -----------------------------------------------------------
+
+// Each way the program refuses to run or to finish, once, with the exit status it ends with: 2
+// for a command line, an environment or a file that it cannot work with, 1 for a selection that
+// names no check and for a report that could not be written.
+struct RefusalCase {
+  std::string name;
+  std::vector<std::string> args;
+  int exit_code;
+  std::string message;  // The first words of standard error, which is one line.
+  std::vector<std::string> environment{};
+  // A shell command run in the scratch root before the program, in the directory it leaves.
+  std::string before{};
+  bool checks_run = false;
+  // Whether the case must run without root's right to enter any directory.
+  bool unprivileged = false;
+};
+
+std::ostream& operator<<(std::ostream& out, const RefusalCase& c) { return out << c.name; }
+
+class RefusalTest : public ScratchPackage, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusalTest, EndsWithItsExitStatus) {
+  const RefusalCase& c = GetParam();
+  write_layout(PIECES);
+  // A copy in the scratch root, which another user may enter wherever the build tree is.
+  const fs::path program = root() / PROGRAM;
+  fs::copy_file(CHECK_EXECUTABLE, program);
+  std::vector<std::string> argv{program.string()};
+  if (!c.before.empty()) {
+    argv = {"/bin/sh", "-c", c.before + R"( && exec "$0" "$@")", program.string()};
+  }
+  argv.insert(argv.end(), c.args.begin(), c.args.end());
+  if (c.unprivileged && geteuid() == 0) {
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr) {
+      GTEST_SKIP() << "running as root, and there is no user 'nobody' to run this case as";
+    }
+    fs::permissions(root(), fs::perms::all);
+    argv.insert(argv.begin(),
+                {SETPRIV_PROGRAM, "--reuid=" + std::to_string(nobody->pw_uid),
+                 "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups", "--"});
+  }
+  ProcessOptions options = bounded(root());
+  options.environment.insert(options.environment.end(), c.environment.begin(), c.environment.end());
+  const ProcessResult result = run_process(argv, options);
+  expect_ended_with(result, c.exit_code, c.message, c.checks_run);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RefusalTest,
+    testing::Values(
+        RefusalCase{"InvalidSetting",
+                    {"--gtest_repeat=0"},
+                    2,
+                    "invalid value '--gtest_repeat=0': it takes "},
+        RefusalCase{"UnusableFlagFile",
+                    {"--gtest_flagfile=ui"},
+                    2,
+                    "cannot use the flag file: \"ui\" is a directory"},
+        RefusalCase{"UnreachableStreamTarget",
+                    {"--gtest_stream_result_to=localhost:1"},
+                    2,
+                    "cannot stream results to 'localhost:1': "},
+        RefusalCase{"UnknownOption", {"-x"}, 2, "unknown option '-x'"},
+        RefusalCase{"NoCheckNameHoldsTheWord", {"w1"}, 1, "no check name contains 'w1'"},
+        RefusalCase{"WordAndFilterSelectDifferentChecks",
+                    {"--gtest_filter=*grid*", "missing"},
+                    1,
+                    "no check name contains 'missing' and matches the filter"},
+        RefusalCase{
+            "FilterMatchesNoCheck", {"--gtest_filter=*.w1"}, 1, "the filter matches no check; "},
+        RefusalCase{"ReportUnderAFile",
+                    {"--gtest_output=xml:ui/dashboard.slint/report.xml"},
+                    2,
+                    "cannot write the report \"ui/dashboard.slint/report.xml\": Not a directory"},
+        // The working directory is deleted, so the checks are registered from "/", and may not be
+        // entered again: the program cannot return to it.
+        RefusalCase{"CannotReturnToTheWorkingDirectory",
+                    {},
+                    2,
+                    "cannot return to the working directory: Permission denied",
+                    {},
+                    R"(mkdir gone && cd gone && chmod 0 "$PWD" && rmdir "$PWD")",
+                    false,
+                    true},
+        RefusalCase{"GoogleTestFileExists",
+                    {},
+                    2,
+                    "\"ui\", which GTEST_SHARD_STATUS_FILE names, exists already",
+                    {"GTEST_SHARD_STATUS_FILE=ui"}},
+        RefusalCase{"ReportNotWritten",
+                    {"--gtest_output=xml:/dev/full"},
+                    1,
+                    "cannot write the report \"/dev/full\": No space left on device",
+                    {},
+                    "",
+                    true}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
