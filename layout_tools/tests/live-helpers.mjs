@@ -20,7 +20,8 @@ export function paletteColor(name) {
 }
 
 // Opens the dashboard with `args` on a virtual screen of its own, both ended when the test `t`
-// ends. Resolves to the session of startDashboard(), with `dir`, a scratch folder of the test.
+// ends. Resolves to the session of startDashboard(), with `dir`, a scratch folder of the test,
+// and `display`, the virtual screen's.
 export async function openDashboard(t, { args = [], env = {} } = {}) {
   const dir = scratchDir(t);
   const screen = await startVirtualScreen(SCREEN.width, SCREEN.height);
@@ -32,7 +33,7 @@ export async function openDashboard(t, { args = [], env = {} } = {}) {
     eventsFile: path.join(dir, "events.log"),
   });
   t.after(() => session.stop());
-  return { ...session, dir };
+  return { ...session, dir, display: screen.display };
 }
 
 // Returns the boxes { left, top, right, bottom } of the cards in `picture`, in reading order.
