@@ -24,9 +24,11 @@ test("hover, click, click another and Escape each change exactly the cards they 
     { name: "click card 1", act: () => dashboard.click(middleOf(boxes[1]).x, middleOf(boxes[1]).y), changed: [1, SELECTED_IN_FILE], events: ["card-clicked 1", "selected 1"] },
     { name: "click card 7", act: () => dashboard.click(middleOf(boxes[7]).x, middleOf(boxes[7]).y), changed: [1, 7], events: ["card-clicked 7", "selected 7"] },
     { name: "click card 7 again", act: () => dashboard.click(middleOf(boxes[7]).x, middleOf(boxes[7]).y), changed: [], events: ["card-clicked 7", "selected 7"] },
-    // The pointer still rests on card 7, which goes from the selected look to the hovered one.
-    { name: "Escape", act: () => dashboard.key("Escape"), changed: [7], events: ["selection-cleared"] },
-    { name: "pointer off the cards", act: () => dashboard.pointAt(middleOf(boxes[7]).x, boxes[7].bottom + 8), changed: [7], events: [] },
+    // The card above it must not take the hovered look: nothing moves under the pointer.
+    { name: "click card 4", act: () => dashboard.click(middleOf(boxes[4]).x, middleOf(boxes[4]).y), changed: [4, 7], events: ["card-clicked 4", "selected 4"] },
+    // The pointer still rests on card 4, which goes from the selected look to the hovered one.
+    { name: "Escape", act: () => dashboard.key("Escape"), changed: [4], events: ["selection-cleared"] },
+    { name: "pointer off the cards", act: () => dashboard.pointAt(middleOf(boxes[4]).x, boxes[4].bottom + 8), changed: [4], events: [] },
   ];
   for (const step of steps) {
     await t.test(step.name, async () => {
