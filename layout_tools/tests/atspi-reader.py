@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""atspi-reader tree WINDOW_TITLE | atspi-reader press WINDOW_TITLE BUTTON_NAME
+"""atspi-reader tree WINDOW_TITLE | press WINDOW_TITLE BUTTON_NAME | selections SECONDS
 
 Reads a window through the desktop's accessibility bus (AT-SPI), as a screen reader does.
 
@@ -8,6 +8,8 @@ tree:  prints the accessible tree of the application whose top-level window is n
        states limited to the ones a listener hears (selected, focused, selectable, focusable).
 press: performs the default action of the push button named BUTTON_NAME in that window, as a
        screen reader's "activate" does.
+selections: listens to the bus for SECONDS and prints, one a line as they come, the name of
+       each element that the bus says became selected ("listening" first, once it listens).
 
 Exits 1 with one line on standard error when the window or the button is not on the bus.
 """
@@ -55,14 +57,29 @@ def button_in(window, name):
     return found
 
 
+def print_selections(seconds):
+    from gi.repository import GLib
+
+    def heard(event):
+        if event.detail1 == 1:
+            print(event.source.name, flush=True)
+
+    pyatspi.Registry.registerEventListener(heard, "object:state-changed:selected")
+    GLib.timeout_add(int(seconds * 1000), pyatspi.Registry.stop)
+    GLib.idle_add(lambda: print("listening", flush=True))
+    pyatspi.Registry.start()
+
+
 def main(argv):
     if len(argv) == 3 and argv[1] == "tree":
         print(json.dumps(described(window_named(argv[2])), ensure_ascii=False))
     elif len(argv) == 4 and argv[1] == "press":
         button = button_in(window_named(argv[2]), argv[3])
         button.queryAction().doAction(0)
+    elif len(argv) == 3 and argv[1] == "selections":
+        print_selections(float(argv[2]))
     else:
-        sys.exit("usage: atspi-reader tree WINDOW_TITLE | atspi-reader press WINDOW_TITLE BUTTON_NAME")
+        sys.exit("usage: atspi-reader tree WINDOW_TITLE | press WINDOW_TITLE BUTTON_NAME | selections SECONDS")
 
 
 if __name__ == "__main__":

@@ -4,8 +4,8 @@
 // session bus.
 
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { copyFileSync, symlinkSync, writeFileSync } from "node:fs";
+import { execFileSync, spawn } from "node:child_process";
+import { chmodSync, copyFileSync, symlinkSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
@@ -20,6 +20,8 @@ const BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher";
 const SAMPLE_CARDS = path.join(ROOT, "crates/app/ui/samples/cards.json");
 // Longest one dbus-send or reader run may take.
 const COMMAND_LIMIT_MS = 20_000;
+// How long the reader listens for selections.
+const LISTEN_SECONDS = 20;
 
 // What a listener hears for each sample card: its title, its state and its preview.
 const SAMPLE_CARD_NAMES = [
@@ -46,7 +48,14 @@ function dbusSend(...args) {
 // listens, as a desktop does when one is on: the toolkit publishes its tree only then.
 async function startAccessibilityBus(t) {
   assert.ok(process.env.DBUS_SESSION_BUS_ADDRESS, "no session bus: run this test under dbus-run-session");
-  const launcher = startBounded(BUS_LAUNCHER, ["--launch-immediately"], { stdio: "ignore" });
+  // The bus's socket goes into the runtime folder, shared by every session of the user unless
+  // each has its own: two test runs at once would take each other's.
+  const runtime = scratchDir(t);
+  chmodSync(runtime, 0o700);
+  const launcher = startBounded(BUS_LAUNCHER, ["--launch-immediately"], {
+    stdio: "ignore",
+    env: { ...process.env, XDG_RUNTIME_DIR: runtime },
+  });
   t.after(() => launcher.stop());
   await waitFor(() => {
     try {
@@ -101,6 +110,7 @@ async function treeWhere(isWanted, what) {
       return isWanted(tree) && tree;
     }, what);
   } catch (error) {
+    if (tree === undefined) throw error;
     throw new Error(`${error.message}; the tree:\n${shownTree(tree).join("\n")}`);
   }
 }
@@ -147,6 +157,21 @@ test("a screen reader reads the live window: one named element per card, the sel
     const names = elementsOf(treeOf()).map((element) => `${element.role}: ${element.name}`);
     assert.ok(names.includes("label: Refresh state: Idle"), names.join("\n"));
     assert.ok(names.includes("push button: Refresh"), names.join("\n"));
+  });
+
+  await t.test("a selection that moves is heard on the bus as it happens", async () => {
+    const listener = spawn(PYTHON, [READER, "selections", String(LISTEN_SECONDS)], { stdio: ["ignore", "pipe", "pipe"] });
+    t.after(() => listener.kill());
+    let heard = "";
+    listener.stdout.on("data", (chunk) => {
+      heard += chunk;
+    });
+    await waitFor(() => heard.startsWith("listening\n"), "the listener's start");
+    dashboard.key("Down");
+    await dashboard.waitForEvent("selected 3");
+    await waitFor(() => heard.split("\n").includes(SAMPLE_CARD_NAMES[3]), `the bus saying that "${SAMPLE_CARD_NAMES[3]}" became selected (heard: ${JSON.stringify(heard)})`);
+    dashboard.key("Up");
+    await waitFor(() => heard.split("\n").includes(SAMPLE_CARD_NAMES[0]), `the bus saying that card 0 became selected again`);
   });
 
   await t.test("after a key press the newly selected card reports itself selected", async () => {
