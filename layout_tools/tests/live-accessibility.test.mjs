@@ -206,4 +206,12 @@ test("a screen reader reads the live window: one named element per card, the sel
     // Cards still on screen: the ones read before.
     assert.equal(cardsOf(tree).length, SAMPLE_CARD_NAMES.length, "the cards read before");
   });
+
+  await t.test("Tab reaches the reason before Refresh, and the bus says which has the focus", async () => {
+    const focused = (tree) => elementsOf(tree).filter((element) => element.states.includes("focused")).map((element) => element.name);
+    dashboard.key("Tab");
+    await treeWhere((tree) => focused(tree).some((name) => name.startsWith("Refresh failed: ")), "the reason focused");
+    dashboard.key("Tab");
+    await treeWhere((tree) => focused(tree).join() === "Refresh", "Refresh focused");
+  });
 });
