@@ -190,6 +190,23 @@ test("a screen reader reads the live window: one named element per card, the sel
     await dashboard.waitForEvent("refreshed 9");
   });
 
+  await t.test("the details are a named panel with the picture named and Close pressable", async () => {
+    dashboard.key("Return");
+    await dashboard.waitForEvent("details-opened 8");
+    const tree = await treeWhere(
+      (seen) => elementsOf(seen).some((element) => element.name === "Details of Pier lights"),
+      "the details on the bus",
+    );
+    const details = elementsOf(tree).find((element) => element.name === "Details of Pier lights");
+    const parts = elementsOf(details).map((element) => `${element.role}: ${element.name}`);
+    for (const part of ["label: Pier lights", "push button: Close", "image: Picture of Pier lights", "label: All twelve lamps replaced."]) {
+      assert.ok(parts.includes(part), `no "${part}" in the details:\n${parts.join("\n")}`);
+    }
+    runReader("press", "Dashboard", "Close");
+    await dashboard.waitForEvent("details-closed");
+    await treeWhere((seen) => !elementsOf(seen).some((element) => element.name.startsWith("Details of ")), "the details gone from the bus");
+  });
+
   await t.test("a broken cards file's reason is read in full, naming the file as it was given", async () => {
     writeFileSync(cards, '{"cards": [');
     runReader("press", "Dashboard", "Refresh");
