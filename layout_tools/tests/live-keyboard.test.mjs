@@ -81,11 +81,13 @@ test("Home, End, Page Up and Page Down move the selection over 200 cards", { tim
 
 test("Tab and Shift+Tab move between the grid and Refresh, the focus always drawn; Enter on the grid opens details", { timeout: LIVE_TEST_LIMIT_MS }, async (t) => {
   const dashboard = await openDashboard(t, { args: [writeCards(scratchDir(t), 9)] });
-  const gridHasFocusRing = async () => boxOfColor(await dashboard.picture(), "focus-ring") !== null;
+  // The ring around the grid, or around the details while the keys scroll them; a button with the
+  // focus draws its own frame instead.
+  const focusRingShown = async () => boxOfColor(await dashboard.picture(), "focus-ring") !== null;
   await eventsOfKey(dashboard, "Right", ["selected 0"]);
-  assert.equal(await gridHasFocusRing(), true, "the grid has the focus at the start, drawn");
+  assert.equal(await focusRingShown(), true, "the grid has the focus at the start, drawn");
 
-  // Each step: the key, whether the grid has the focus after it, and the events it reports.
+  // Each step: the key, whether the focus ring shows after it, and the events it reports.
   const steps = [
     ["Tab", false, [], "Tab to Refresh"],
     ["Tab", true, [], "Tab from Refresh back to the grid"],
@@ -95,14 +97,14 @@ test("Tab and Shift+Tab move between the grid and Refresh, the focus always draw
     ["Return", true, ["refresh-started", "refreshed 9"], "Enter on Refresh refreshes, and the focus returns to the grid"],
     ["Tab", false, []],
     ["shift+Tab", true, []],
-    ["Return", null, ["details-opened 0"], "Enter after Tab back opens the details"],
-    ["Tab", null, [], "Tab in the details: to Close"],
+    ["Return", true, ["details-opened 0"], "Enter after Tab back opens the details, the keys on them"],
+    ["Tab", false, [], "Tab in the details: to Close"],
     ["Return", true, ["details-closed"], "Enter on Close closes them, and the grid has the focus again"],
   ];
-  for (const [number, [key, gridFocused, expected, name]] of steps.entries()) {
+  for (const [number, [key, ringShown, expected, name]] of steps.entries()) {
     await t.test(`${number + 1}: ${name ?? key}`, async () => {
       assert.deepEqual(await eventsOfKey(dashboard, key, expected), expected, "events reported");
-      if (gridFocused !== null) assert.equal(await gridHasFocusRing(), gridFocused, "the grid's focus ring");
+      assert.equal(await focusRingShown(), ringShown, "the focus ring");
     });
   }
 });
