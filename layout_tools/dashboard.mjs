@@ -1,10 +1,12 @@
-// dashboard LAYOUT.slint CARDS.json CARD_PREVIEWS WATCH EVENTS
+// dashboard LAYOUT.slint CARDS.json CARD_PREVIEWS WATCH EVENTS [CARDS_NAME]
 //
 // The live dashboard: opens the layout's Dashboard window on the display of DISPLAY (or
 // WAYLAND_DISPLAY) with the cards of CARDS.json, each card's preview and state from the view
-// model through the CARD_PREVIEWS program. It runs until the window is closed. WATCH is "watch"
-// to refresh whenever CARDS.json changes, "" otherwise; EVENTS is a file to which each event is
-// appended as one line ("card-clicked 4", "selected 4", "refreshed 9", ...), or "" for none.
+// model through the CARD_PREVIEWS program. It runs until the window is closed, or Ctrl+Q or
+// Ctrl+W close it, and then exits 0. WATCH is "watch" to refresh whenever CARDS.json changes, ""
+// otherwise; EVENTS is a file to which each event is appended as one line ("card-clicked 4",
+// "selected 4", "refreshed 9", ...), or "" for none. CARDS_NAME is CARDS.json as the user gave
+// it, which the reason of a failed refresh names instead (default: CARDS.json).
 //
 // Exits 1 with one line on standard error when the cards cannot be read at the start, the layout
 // does not compile (with the compiler's diagnostics), or no window can be opened.
@@ -25,7 +27,9 @@ import { NO_SELECTION, movedSelection } from "./lib/selection.mjs";
 // several writes.
 const WATCH_SETTLE_MS = 200;
 
-const [layoutPath, cardsFile, cardPreviews, watchMode, eventsFile] = process.argv.slice(2);
+const [layoutPath, cardsFile, cardPreviews, watchMode, eventsFile, cardsName = cardsFile] = process.argv.slice(2);
+// What the desktop groups the window by: its X11 class and its Wayland application id.
+const APPLICATION_ID = "dashboard";
 
 function fail(message) {
   console.error(printable(`dashboard: ${message}`));
@@ -170,7 +174,7 @@ async function refresh() {
     dashboard.refresh_state = "idle";
     logEvent("refreshed", cards.length);
   } catch (error) {
-    const reason = oneLine(error.message);
+    const reason = oneLine(error.message.replaceAll(cardsFile, cardsName));
     dashboard.refresh_problem = reason;
     dashboard.refresh_state = "error";
     console.error(`dashboard: ${reason}; the cards read before stay on screen`);
@@ -196,6 +200,15 @@ function connect() {
   dashboard.clear_selection = () => {
     if (selected !== NO_SELECTION) select(NO_SELECTION);
   };
+  const selectAt = (index) => {
+    if (index !== selected) select(index);
+  };
+  dashboard.select_first = () => selectAt(cards.length === 0 ? NO_SELECTION : 0);
+  dashboard.select_last = () => selectAt(cards.length - 1);
+  dashboard.quit = () => {
+    dashboard.hide();
+    slint.quitEventLoop();
+  };
   dashboard.open_details = () => {
     if (selected !== NO_SELECTION) showDetails();
   };
@@ -207,6 +220,7 @@ function connect() {
 
 let dashboard;
 try {
+  slint.setXdgAppId(APPLICATION_ID);
   dashboard = new layout.Dashboard();
   connect();
   showCards();

@@ -25,8 +25,9 @@ const LOOK_INTERVAL_MS = 150;
 const SETTLE_LIMIT_MS = 10_000;
 
 // Starts `command` with `args` under `timeout`, in a process group of its own. Returns the child
-// with `stop()`, which ends the group and resolves once the child has exited.
-function startBounded(command, args, options) {
+// with `stop()`, which ends the group and resolves once the child has exited, and `exited`, which
+// resolves to the child's exit status once it has exited.
+export function startBounded(command, args, options) {
   const child = spawn("timeout", ["--kill-after=5", String(PROCESS_LIMIT_SECONDS), command, ...args], {
     ...options,
     detached: true,
@@ -35,6 +36,7 @@ function startBounded(command, args, options) {
     if (child.exitCode !== null || child.signalCode !== null) resolve();
     else child.once("exit", resolve);
   });
+  child.exited = exited.then(() => child.exitCode);
   child.stop = async () => {
     if (child.exitCode === null && child.signalCode === null) {
       try {
@@ -129,7 +131,8 @@ export async function settledPictureOf(display, windowId) {
 // Starts scripts/dashboard with `args` on `display`, its events appended to `eventsFile`, and
 // waits until its window is shown, has the keyboard focus and the pointer is off it. Resolves
 // to a session: { windowId, events(), waitForEvent(line), stderr(), pointAt(x, y), click(x, y),
-// key(name), picture(), stop() }; coordinates are the window's.
+// key(name), picture(), exited, stop() }; coordinates are the window's, and `exited` resolves to
+// the dashboard's exit status once it has exited.
 export async function startDashboard({ display, args = [], env = {}, eventsFile }) {
   const dashboard = startBounded(DASHBOARD, ["--events", eventsFile, ...args], {
     env: { ...process.env, ...env, DISPLAY: display },
@@ -168,6 +171,7 @@ export async function startDashboard({ display, args = [], env = {}, eventsFile 
       click: (x, y) => xdotool(display, "mousemove", "--window", windowId, String(x), String(y), "click", "1"),
       key: (name) => xdotool(display, "key", "--clearmodifiers", name),
       picture: () => settledPictureOf(display, windowId),
+      exited: dashboard.exited,
       stop: () => dashboard.stop(),
     };
   } catch (error) {

@@ -6,7 +6,7 @@ import { test } from "node:test";
 
 import { NO_SELECTION, movedSelection } from "./selection.mjs";
 
-test("the selection moves through the grid in reading order and by columns", () => {
+test("the selection moves through the grid in reading order, by columns and by pages", () => {
   // [from, columns, rows, cards, expected]
   const cases = [
     [NO_SELECTION, 1, 0, 5, 0],
@@ -23,6 +23,17 @@ test("the selection moves through the grid in reading order and by columns", () 
     [4, 0, -1, 5, 1],
     [0, 0, -1, 5, 0],
     [7, 1, 0, 5, 0],
+    // A page of three rows among 200 cards: the last row holds 198 and 199.
+    [4, 0, 3, 200, 13],
+    [13, 0, -3, 200, 4],
+    [10, 0, -3, 200, 1],
+    [7, 0, -3, 200, 1],
+    [0, 0, -3, 200, 0],
+    [193, 0, 3, 200, 199],
+    [196, 0, 3, 200, 199],
+    [197, 0, 3, 200, 199],
+    [198, 0, 3, 200, 198],
+    [NO_SELECTION, 0, 3, 200, 0],
   ];
   for (const [from, columns, rows, count, expected] of cases) {
     assert.equal(movedSelection(from, columns, rows, count), expected, `from ${from} by (${columns}, ${rows}) among ${count}`);

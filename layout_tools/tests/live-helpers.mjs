@@ -1,6 +1,7 @@
 // What the tests of the live dashboard share: a dashboard on a virtual screen of the test's own,
 // ended with the test however it ends, and the cards read back from pictures of its window.
 
+import { readFileSync } from "node:fs";
 import path from "node:path";
 
 import { startDashboard, startVirtualScreen } from "../lib/live.mjs";
@@ -20,7 +21,8 @@ export function paletteColor(name) {
 }
 
 // Opens the dashboard with `args` on a virtual screen of its own, both ended when the test `t`
-// ends. Resolves to the session of startDashboard(), with `dir`, a scratch folder of the test.
+// ends. Resolves to the session of startDashboard(), with `dir`, a scratch folder of the test,
+// and `display`, the virtual screen's.
 export async function openDashboard(t, { args = [], env = {} } = {}) {
   const dir = scratchDir(t);
   const screen = await startVirtualScreen(SCREEN.width, SCREEN.height);
@@ -32,14 +34,22 @@ export async function openDashboard(t, { args = [], env = {} } = {}) {
     eventsFile: path.join(dir, "events.log"),
   });
   t.after(() => session.stop());
-  return { ...session, dir };
+  return { ...session, dir, display: screen.display };
 }
 
-// Returns the boxes { left, top, right, bottom } of the cards in `picture`, in reading order.
+// Returns the width of the grid's scroll bar, in pixels, as the layout's theme gives it.
+export function scrollBarWidth() {
+  return Number(readFileSync(LAYOUT, "utf8").match(/scroll-bar-width: (\d+)px;/)[1]);
+}
+
+// Returns the boxes { left, top, right, bottom } of the cards in `picture`, in reading order. The
+// scroll bar, in a strip of its own beside the cards, is narrower than its strip and no card.
 export function cardBoxes(picture) {
   const { rows } = cardGrid(picture, paletteColor("grid-background"));
   return rows.flatMap((row) =>
-    row.cards.map((card) => ({ left: card.left, right: card.right, top: row.top, bottom: row.bottom })),
+    row.cards
+      .filter((card) => card.right - card.left + 1 > scrollBarWidth())
+      .map((card) => ({ left: card.left, right: card.right, top: row.top, bottom: row.bottom })),
   );
 }
 
