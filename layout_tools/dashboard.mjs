@@ -22,6 +22,7 @@ import { imageLoader } from "./lib/images.mjs";
 import { printable } from "./lib/printable.mjs";
 import { toSlintRows } from "./lib/rows.mjs";
 import { NO_SELECTION, movedSelection } from "./lib/selection.mjs";
+import { applyTheme } from "./lib/theme.mjs";
 
 // How long the cards file must stay unchanged before --watch reads it: an editor's save is often
 // several writes.
@@ -222,6 +223,8 @@ let dashboard;
 try {
   slint.setXdgAppId(APPLICATION_ID);
   dashboard = new layout.Dashboard();
+  // DASHBOARD_THEME: light or dark; empty, the style's colour scheme.
+  applyTheme(dashboard, process.env.DASHBOARD_THEME);
   connect();
   showCards();
   dashboard.show();

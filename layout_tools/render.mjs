@@ -22,6 +22,7 @@ import { compileLayout } from "./lib/compile.mjs";
 import { imageLoader } from "./lib/images.mjs";
 import { printable } from "./lib/printable.mjs";
 import { toSlintRows } from "./lib/rows.mjs";
+import { applyTheme } from "./lib/theme.mjs";
 
 // How often the window is looked at until it has the asked size and two pictures in a row are
 // the same, and how many looks it gets before the render gives up.
@@ -57,6 +58,8 @@ if (!compiled.ok) {
 }
 const rows = JSON.parse(readFileSync(rowsPath, "utf8"));
 const dashboard = new compiled.module.Dashboard();
+// DASHBOARD_THEME: light or dark; empty, the style's colour scheme.
+applyTheme(dashboard, process.env.DASHBOARD_THEME);
 
 // Slint copies the pixels of an image each time a card is given them; an image it made itself is
 // shared instead. Passing the pixels through a card of the dashboard makes one.

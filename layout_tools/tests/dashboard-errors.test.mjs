@@ -26,7 +26,7 @@ test("--help prints the usage and what the pointer and keys do", () => {
   for (const option of ["--help", "-h"]) {
     const run = runDashboard([option], {});
     assert.equal(run.status, 0, run.stderr);
-    assert.match(run.stdout, /^usage: dashboard \[--watch\] \[--events FILE\] \[CARDS\.json\]\n/);
+    assert.match(run.stdout, /^usage: dashboard \[--watch\] \[--events FILE\] \[--theme light\|dark\] \[CARDS\.json\]\n/);
     assert.match(run.stdout, /arrow keys/);
     assert.equal(run.stderr, "");
   }
@@ -46,6 +46,8 @@ test("a wrong command line, a bad cards file or no display gets one line and a f
     { name: "option with a line break", args: ["--x\ny"], status: 2, line: /^dashboard: unknown option \$'--x\\ny'; see/ },
     { name: "two cards files", args: [good, broken], status: 2, line: /^dashboard: one cards file only, got .*good\.json and .*broken\.json; see/ },
     { name: "--events without a file", args: ["--events"], status: 2, line: /^dashboard: --events needs a file; see/ },
+    { name: "--theme without a value", args: ["--theme"], status: 2, line: /^dashboard: --theme needs light or dark; see/ },
+    { name: "an unknown theme", args: ["--theme", "sepia", good], status: 2, line: /^dashboard: --theme sepia: give light or dark; see/ },
     { name: "missing cards file", args: [path.join(dir, "gone.json")], status: 1, line: /^dashboard: .*gone\.json: no such file; give a cards file/ },
     // Read before any window opens, so even where none could.
     { name: "invalid cards file", args: [broken], env: { DISPLAY: deadDisplay }, status: 1, line: /^dashboard: .*broken\.json: not valid JSON: parse error at line 1, column 12/ },

@@ -191,7 +191,7 @@ test("the command line: help, sizes, options and path arguments", async (t) => {
   const dir = scratchDir(t);
   const cards = path.join(dir, "cards.json");
   writeFileSync(cards, GOOD_CARDS);
-  const usage = "usage: render-dashboard [--size WIDTHxHEIGHT] [--] OUT.png [CARDS.json]";
+  const usage = "usage: render-dashboard [--size WIDTHxHEIGHT] [--theme light|dark] [--] OUT.png [CARDS.json]";
   const outside = "the window must be from 480x360 to 3840x2160 pixels";
   const notDecimal = "give it as WIDTHxHEIGHT in decimal pixels";
   const cases = [
@@ -200,6 +200,9 @@ test("the command line: help, sizes, options and path arguments", async (t) => {
     { name: "no arguments", args: [], status: 2, line: "render-dashboard: give the picture to write" },
     { name: "unknown option", args: ["--sizes", "960x800", "out.png"], status: 2, line: "render-dashboard: unknown option --sizes" },
     { name: "--size without a value", args: ["--size"], status: 2, line: "render-dashboard: --size needs a value" },
+    { name: "--theme without a value", args: ["out.png", "--theme"], status: 2, line: "render-dashboard: --theme needs a value: light or dark" },
+    { name: "an unknown theme", args: ["--theme", "sepia", "out.png"], status: 1, line: "render-dashboard: --theme sepia: give light or dark" },
+    { name: "a theme in another case", args: ["--theme=Dark", "out.png"], status: 1, line: "render-dashboard: --theme Dark: give light or dark" },
     { name: "at the minimum size", args: ["--size", "480x360", "min.png", cards], status: 0, picture: ["min.png", 480, 360] },
     { name: "one pixel narrower", args: ["--size", "479x360", "out.png", cards], status: 1, line: `render-dashboard: --size 479x360: ${outside}` },
     { name: "one pixel lower", args: ["--size=480x359", "out.png", cards], status: 1, line: `render-dashboard: --size 480x359: ${outside}` },

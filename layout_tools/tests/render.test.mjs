@@ -2,14 +2,14 @@
 // the preview the view model gives a card without a note.
 
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
 import { PNG } from "pngjs";
 
 import { wordsIn } from "../lib/ocr.mjs";
-import { cardGrid, readPicture, rgb } from "../lib/picture.mjs";
+import { cardGrid, readPicture, rgb, themeColor } from "../lib/picture.mjs";
 import { FIXTURES, LAYOUT, lines, runRender, scratchDir } from "./helpers.mjs";
 
 const NINE_CARDS = path.join(FIXTURES, "nine-cards.json");
@@ -28,9 +28,7 @@ const GRID_CORNER_PX = 8;
 
 // The grid's background colour, as the layout's palette defines it.
 function gridBackground() {
-  const match = readFileSync(LAYOUT, "utf8").match(/grid-background:\s*(#[0-9a-fA-F]{6})/);
-  assert.ok(match, "the layout's DashboardTheme defines no grid-background colour");
-  return match[1];
+  return themeColor(LAYOUT, "grid-background");
 }
 
 function render(t, size, cards = NINE_CARDS) {
