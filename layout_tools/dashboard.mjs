@@ -23,6 +23,7 @@ import { printable } from "./lib/printable.mjs";
 import { toSlintRows } from "./lib/rows.mjs";
 import { NO_SELECTION, movedSelection } from "./lib/selection.mjs";
 import { applyTheme } from "./lib/theme.mjs";
+import { loadCatalogue, wantedLanguages } from "./lib/translations.mjs";
 
 // How long the cards file must stay unchanged before --watch reads it: an editor's save is often
 // several writes.
@@ -88,7 +89,9 @@ function selectedIn(rows) {
   return index === -1 ? NO_SELECTION : index;
 }
 
-const compiled = compileLayout(layoutPath);
+// The language the environment asks for (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
+const catalogue = loadCatalogue(wantedLanguages(process.env));
+const compiled = compileLayout(layoutPath, catalogue);
 if (!compiled.ok) {
   console.error([`dashboard: ${printable(layoutPath)} does not compile:`, ...compiled.diagnostics].join("\n"));
   process.exit(1);
@@ -225,6 +228,7 @@ try {
   dashboard = new layout.Dashboard();
   // DASHBOARD_THEME: light or dark; empty, the style's colour scheme.
   applyTheme(dashboard, process.env.DASHBOARD_THEME);
+  dashboard.right_to_left = catalogue?.rightToLeft ?? false;
   connect();
   showCards();
   dashboard.show();
