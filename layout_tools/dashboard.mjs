@@ -20,7 +20,7 @@ import { readRows } from "./lib/card-previews.mjs";
 import { compileLayout } from "./lib/compile.mjs";
 import { imageLoader } from "./lib/images.mjs";
 import { printable } from "./lib/printable.mjs";
-import { toSlintRows } from "./lib/rows.mjs";
+import { readsRightToLeft, toSlintRows } from "./lib/rows.mjs";
 import { NO_SELECTION, movedSelection } from "./lib/selection.mjs";
 import { applyTheme } from "./lib/theme.mjs";
 import { loadCatalogue, wantedLanguages } from "./lib/translations.mjs";
@@ -71,7 +71,9 @@ function showable(rows, layout) {
   const slintRows = toSlintRows(rows, layout, imageOf);
   return {
     cards: slintRows.cards,
-    notes: rows.cards.map((card) => card.notes.map((note) => ({ body: note.body, aux_text: note.aux_text }))),
+    notes: rows.cards.map((card) =>
+      card.notes.map((note) => ({ body: note.body, aux_text: note.aux_text, right_to_left: readsRightToLeft(note.body) })),
+    ),
   };
 }
 
@@ -133,7 +135,8 @@ function showDetails() {
     closeDetails();
     return;
   }
-  dashboard.details = { title: cards[selected].title, image: cards[selected].image, notes: notes[selected] };
+  const { title, title_right_to_left, image } = cards[selected];
+  dashboard.details = { title, title_right_to_left, image, notes: notes[selected] };
   if (!detailsOpen) {
     detailsOpen = true;
     dashboard.details_open = true;
