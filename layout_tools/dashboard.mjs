@@ -21,6 +21,7 @@ import { compileLayout } from "./lib/compile.mjs";
 import { imageLoader } from "./lib/images.mjs";
 import { printable } from "./lib/printable.mjs";
 import { readsRightToLeft, toSlintRows } from "./lib/rows.mjs";
+import { fitToScreen } from "./lib/screen.mjs";
 import { NO_SELECTION, movedSelection } from "./lib/selection.mjs";
 import { applyTheme } from "./lib/theme.mjs";
 import { loadCatalogue, wantedLanguages } from "./lib/translations.mjs";
@@ -235,6 +236,8 @@ try {
   connect();
   showCards();
   dashboard.show();
+  // The layout asks for more than a small screen at a large scale factor holds.
+  fitToScreen(dashboard.window, process.env);
 } catch (error) {
   // winit's message ends with the reason, after the place in its source.
   const reason = oneLine(error.message).split(": ").at(-1);
