@@ -24,7 +24,7 @@ import { readsRightToLeft, toSlintRows } from "./lib/rows.mjs";
 import { fitToScreen } from "./lib/screen.mjs";
 import { NO_SELECTION, movedSelection } from "./lib/selection.mjs";
 import { applyTheme } from "./lib/theme.mjs";
-import { loadCatalogue, wantedLanguages } from "./lib/translations.mjs";
+import { cjkFontFor, loadCatalogue, wantedLanguages } from "./lib/translations.mjs";
 
 // How long the cards file must stay unchanged before --watch reads it: an editor's save is often
 // several writes.
@@ -93,7 +93,8 @@ function selectedIn(rows) {
 }
 
 // The language the environment asks for (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
-const catalogue = loadCatalogue(wantedLanguages(process.env));
+const languages = wantedLanguages(process.env);
+const catalogue = loadCatalogue(languages);
 const compiled = compileLayout(layoutPath, catalogue);
 if (!compiled.ok) {
   console.error([`dashboard: ${printable(layoutPath)} does not compile:`, ...compiled.diagnostics].join("\n"));
@@ -233,6 +234,7 @@ try {
   // DASHBOARD_THEME: light or dark; empty, the style's colour scheme.
   applyTheme(dashboard, process.env.DASHBOARD_THEME);
   dashboard.right_to_left = catalogue?.rightToLeft ?? false;
+  dashboard.font_family = cjkFontFor(languages) ?? dashboard.font_family;
   connect();
   showCards();
   dashboard.show();

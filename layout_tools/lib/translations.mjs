@@ -72,3 +72,22 @@ export function translateLayout(source, catalogue) {
     return translation === undefined ? call : `@tr("${escaped(translation)}"`;
   });
 }
+
+// The CJK font of each language that writes with Han characters, by the most specific name first.
+const CJK_FONTS = [
+  [/^zh_(TW|MO)$/, "Noto Sans CJK TC"],
+  [/^zh_HK$/, "Noto Sans CJK HK"],
+  [/^zh/, "Noto Sans CJK SC"],
+  [/^ja/, "Noto Sans CJK JP"],
+  [/^ko/, "Noto Sans CJK KR"],
+];
+
+// Returns the font family that draws Han characters in the forms of the first of `languages`
+// that writes with them, or null when none does.
+export function cjkFontFor(languages) {
+  for (const language of languages) {
+    const found = CJK_FONTS.find(([pattern]) => pattern.test(language));
+    if (found) return found[1];
+  }
+  return null;
+}

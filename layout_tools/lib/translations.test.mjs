@@ -11,7 +11,7 @@ import { fileURLToPath } from "node:url";
 
 import gettextParser from "gettext-parser";
 
-import { CATALOGUE_DIR, loadCatalogue, translateLayout, wantedLanguages } from "./translations.mjs";
+import { CATALOGUE_DIR, cjkFontFor, loadCatalogue, translateLayout, wantedLanguages } from "./translations.mjs";
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const LAYOUT = path.join(ROOT, "crates/app/ui/dashboard.slint");
@@ -130,4 +130,19 @@ test("no string the layout shows bypasses @tr", () => {
     .map((line, index) => ({ line, number: index + 1 }))
     .filter(({ line }) => /\b(text|title|label|accessible-label|description):\s*"[^"]*\p{L}/u.test(line));
   assert.deepEqual(untranslated, []);
+});
+
+test("Han characters take the forms of the first language that writes with them", () => {
+  // [languages, font]
+  const cases = [
+    [["zh_TW", "zh"], "Noto Sans CJK TC"],
+    [["zh_HK", "zh"], "Noto Sans CJK HK"],
+    [["zh_CN", "zh"], "Noto Sans CJK SC"],
+    [["zh"], "Noto Sans CJK SC"],
+    [["de", "ja_JP", "ja"], "Noto Sans CJK JP"],
+    [["ko"], "Noto Sans CJK KR"],
+    [["de_DE", "de"], null],
+    [[], null],
+  ];
+  for (const [languages, font] of cases) assert.equal(cjkFontFor(languages), font, languages.join(":"));
 });

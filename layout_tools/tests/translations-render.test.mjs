@@ -3,6 +3,7 @@
 // at the left and the first card in the rightmost column.
 
 import assert from "node:assert/strict";
+import { writeFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
@@ -49,3 +50,26 @@ for (const [name, env, language, leftWords, rightWords, mirrored] of CASES) {
     assert.ok(words.includes(FIRST_TITLE), `the first card is not in the ${mirrored ? "rightmost" : "leftmost"} column; read ${JSON.stringify(words)}`);
   });
 }
+
+test("Han characters are drawn in the forms of the window's language", (t) => {
+  const dir = scratchDir(t);
+  const cards = path.join(dir, "cards.json");
+  // Characters whose Chinese and Japanese forms differ.
+  writeFileSync(cards, JSON.stringify({ cards: [{ title: "直 骨 角 次 海", image: null, notes: [] }] }));
+  const titleOf = (language) => {
+    const out = path.join(dir, `${language}.png`);
+    const run = runRender(["--size", `${WIDTH}x${HEIGHT}`, out, cards], { LANGUAGE: language, LANG: "C.UTF-8" });
+    assert.equal(run.status, 0, `render-dashboard failed:\n${run.stderr}`);
+    const picture = readPicture(out);
+    const { rows } = cardGrid(picture, themeColor(LAYOUT, "grid-background"));
+    const card = rows[0].cards[0];
+    const rowBytes = [];
+    for (let y = rows[0].bottom - TITLE_TOP_FROM_BOTTOM; y <= rows[0].bottom - TITLE_BOTTOM_FROM_BOTTOM; y += 1) {
+      rowBytes.push(picture.data.subarray((y * picture.width + card.left) * 4, (y * picture.width + card.right) * 4));
+    }
+    return Buffer.concat(rowBytes);
+  };
+  const chinese = titleOf("zh_CN");
+  assert.ok(!chinese.equals(titleOf("ja")), "Chinese and Japanese draw the same glyphs");
+  assert.ok(chinese.equals(titleOf("zh_SG")), "two Simplified Chinese languages draw different glyphs");
+});
