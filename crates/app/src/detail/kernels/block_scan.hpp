@@ -5,120 +5,19 @@
 #pragma once
 
 #include <array>
-#include <concepts>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <string_view>
 
-#include "flatten_sink.hpp"
-#include "white_space.hpp"
+#include "detail/white_space.hpp"
+#include "lane_bits.hpp"
+#include "vector_ops.hpp"
 
 namespace app::detail {
 
 // U+3000 IDEOGRAPHIC SPACE, encoded: the whitespace of CJK text, and the only multi-byte
 // whitespace that commonly comes in long runs.
 inline constexpr std::string_view IDEOGRAPHIC_SPACE_UTF8 = "\xE3\x80\x80";
-
-// The lanes of a block as bits, bit i for lane i; wide enough for the largest block.
-using LaneBits = std::uint64_t;
-
-// The functions on LaneBits below are used by kernels built for different instruction sets, so
-// they are always inlined, at every optimisation level, and count with the compiler's builtins,
-// which expand in place: an out-of-line copy built with one kernel's instructions could be the
-// one the linker keeps for all (the same holds for the block operations, see VectorOps).
-
-// lanes_below()
-//
-// Returns the bits of lanes 0 to `count` - 1 (requires `count <= 64`).
-[[nodiscard, gnu::always_inline]] constexpr LaneBits lanes_below(std::size_t count) noexcept {
-  return count >= 64 ? ~LaneBits{0} : (LaneBits{1} << count) - 1;
-}
-
-// lane_count()
-//
-// Returns how many bits of `bits` are set.
-[[nodiscard, gnu::always_inline]] constexpr std::size_t lane_count(LaneBits bits) noexcept {
-  return static_cast<std::size_t>(__builtin_popcountll(bits));
-}
-
-// first_lane()
-//
-// Returns the position of the lowest set bit of `bits`, or 64 when none is set.
-[[nodiscard, gnu::always_inline]] constexpr std::size_t first_lane(LaneBits bits) noexcept {
-  return bits == 0 ? 64 : static_cast<std::size_t>(__builtin_ctzll(bits));
-}
-
-// lanes_before_clear()
-//
-// Returns how many of the lowest bits of `bits` are set before the first clear one.
-[[nodiscard, gnu::always_inline]] constexpr std::size_t lanes_before_clear(LaneBits bits) noexcept {
-  return first_lane(~bits);
-}
-
-// last_lane()
-//
-// Returns the position of the highest set bit of `bits` (requires `bits != 0`).
-[[nodiscard, gnu::always_inline]] constexpr std::size_t last_lane(LaneBits bits) noexcept {
-  return 63 - static_cast<std::size_t>(__builtin_clzll(bits));
-}
-
-// nth_set_bit()
-//
-// Returns the position of set bit number `n`, counted from 0 at the lowest, of `bits`, which has
-// more than `n` bits set. Halves the bits six times, without a loop over them.
-[[nodiscard, gnu::always_inline]] constexpr std::size_t nth_set_bit(LaneBits bits,
-                                                                    std::size_t n) noexcept {
-  std::size_t position = 0;
-  for (std::size_t width = 32; width != 0; width /= 2) {
-    const LaneBits low = bits & lanes_below(width);
-    const std::size_t count = lane_count(low);
-    const bool above = n >= count;
-    n -= above ? count : 0;
-    bits = above ? bits >> width : low;
-    position += above ? width : 0;
-  }
-  return position;
-}
-
-// VectorOps
-//
-// One instruction set's operations on blocks of LANES bytes (at most MAX_BLOCK_SIZE). A mask
-// (of type Lanes) holds in some lanes of a block; lane 0 is the byte at the lowest address.
-// Where the instruction set has no mask registers, Lanes is Vector, with all bits set in the
-// lanes where it holds and none elsewhere.
-//   load(bytes)           the block at `bytes`, which needs no alignment
-//   store(bytes, block)   writes the block to `bytes`
-//   broadcast(byte)       a block of `byte`
-//   equal(block, byte)    the lanes equal to `byte`
-//   same(block, block)    the lanes where both blocks hold the same byte
-//   at_least(block, byte) the lanes at or above `byte`, compared unsigned
-//   within(block, low, high)
-//                         the lanes from `low` to `high` (requires low <= high), unsigned
-//   both, either, but_not the lanes of both masks, of either, of the first and not the second
-//   blend(mask, a, b)     `a` in the lanes of `mask`, `b` elsewhere
-//   next<N>(block)        lane i holds lane i + N of `block`; the last N lanes hold zero
-//   lane_bits(mask)       bit i set where lane i of `mask` is
-// Their definitions are always inlined: kernels built for different processors must share no
-// out-of-line copy, which the linker could pick for a processor that lacks its instructions.
-template <typename Ops>
-concept VectorOps = requires(const char* in, char* out, typename Ops::Vector v,
-                             typename Ops::Lanes m, unsigned char b) {
-  requires Ops::LANES <= MAX_BLOCK_SIZE&& Ops::LANES % 8 == 0;
-  { Ops::load(in) } -> std::same_as<typename Ops::Vector>;
-  Ops::store(out, v);
-  { Ops::broadcast(b) } -> std::same_as<typename Ops::Vector>;
-  { Ops::equal(v, b) } -> std::same_as<typename Ops::Lanes>;
-  { Ops::same(v, v) } -> std::same_as<typename Ops::Lanes>;
-  { Ops::at_least(v, b) } -> std::same_as<typename Ops::Lanes>;
-  { Ops::within(v, b, b) } -> std::same_as<typename Ops::Lanes>;
-  { Ops::both(m, m) } -> std::same_as<typename Ops::Lanes>;
-  { Ops::either(m, m) } -> std::same_as<typename Ops::Lanes>;
-  { Ops::but_not(m, m) } -> std::same_as<typename Ops::Lanes>;
-  { Ops::blend(m, v, v) } -> std::same_as<typename Ops::Vector>;
-  { Ops::template next<1>(v) } -> std::same_as<typename Ops::Vector>;
-  { Ops::lane_bits(m) } -> std::same_as<LaneBits>;
-};
 
 // What a flattening block step gives the walk.
 struct FlatBlock {
@@ -128,29 +27,6 @@ struct FlatBlock {
   bool ends_white;      // The bytes taken end in whitespace, whose separator depends on what
                         // follows.
 };
-
-// COMPRESS_INDICES
-//
-// For each mask of eight lanes, the indices of its lanes in order, one a byte from the lowest
-// byte; the bytes beyond them hold 0x80. A byte shuffle by these indices moves the lanes of the
-// mask to the front: the table behind compress() in kernels whose processor has one.
-inline constexpr std::array<std::uint64_t, 256> COMPRESS_INDICES = [] {
-  std::array<std::uint64_t, 256> table{};
-  for (unsigned mask = 0; mask < table.size(); ++mask) {
-    std::uint64_t indices = 0;
-    unsigned filled = 0;
-    for (unsigned lane = 0; lane < 8; ++lane) {
-      if (((mask >> lane) & 1U) != 0) {
-        indices |= std::uint64_t{lane} << (8 * filled++);
-      }
-    }
-    for (; filled < 8; ++filled) {
-      indices |= std::uint64_t{0x80} << (8 * filled);
-    }
-    table.at(mask) = indices;
-  }
-  return table;
-}();
 
 // BlockScan
 //
