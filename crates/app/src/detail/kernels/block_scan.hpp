@@ -173,13 +173,12 @@ struct BlockScan {
   // flatten_block()
   //
   // Flattens the longest start of the `size` bytes at `in` (1 to SIZE), applied right after a
-  // word character, that is whole, well-formed characters whose only whitespace is ASCII and
-  // U+3000: writes to `out` (MAX_BLOCK_SIZE bytes of room) those bytes with each whitespace run
-  // reduced to one U+0020. A leading whitespace character is kept as the separator after that
-  // word; a trailing one is not counted, since what follows decides it. Reads nothing beyond the
-  // `size` bytes: a character that continues beyond them is left out, and so is other
-  // whitespace, for the walk. Inlined into the walk's one call site, where its result then stays
-  // in registers.
+  // word character, that is whole, well-formed characters: writes to `out` (MAX_BLOCK_SIZE bytes
+  // of room) those bytes with each whitespace run reduced to one U+0020. A leading whitespace
+  // character is kept as the separator after that word; a trailing one is not counted, since
+  // what follows decides it. Reads nothing beyond the `size` bytes: a character that continues
+  // beyond them is left out, for the walk. Inlined into the walk's one call site, where its
+  // result then stays in registers.
   [[nodiscard, gnu::always_inline]] static FlatBlock flatten_block(const char* in, std::size_t size,
                                                                    char* out) noexcept {
     const Vector bytes = load_block(in, size);
@@ -219,19 +218,8 @@ struct BlockScan {
                                      Ops::both(Ops::equal(bytes, 0xF4), second_from_90))))
                      << 1;
     }
-    // Lead bytes of the other whitespace, and of some neighbours of it: U+0085 and U+00A0,
-    // U+1680, U+2000..U+205F. Most blocks have none of their lead bytes, C2, E1 and E2.
-    const Lanes lead_c2 = Ops::equal(bytes, 0xC2);
-    LaneBits other_white = 0;
-    if (Ops::lane_bits(Ops::either(lead_c2, Ops::within(bytes, 0xE1, 0xE2))) != 0) {
-      other_white = Ops::lane_bits(Ops::either(
-          Ops::both(lead_c2, Ops::either(Ops::equal(second, 0x85), Ops::equal(second, 0xA0))),
-          Ops::either(Ops::both(Ops::equal(bytes, 0xE1), Ops::equal(second, 0x9A)),
-                      Ops::both(Ops::equal(bytes, 0xE2), Ops::within(second, 0x80, 0x81)))));
-    }
     const LaneBits invalid = (from_c0 & ~from_c2) | from_f5;
-    const LaneBits stops =
-        (invalid | other_white | out_of_range | (needed ^ continuation)) & lanes_below(size);
+    const LaneBits stops = (invalid | out_of_range | (needed ^ continuation)) & lanes_below(size);
     // Every lane before the first stop agrees with its lead bytes, so only the last character
     // there can be incomplete. Most blocks have no stop, and then their last bytes alone tell
     // where they end: the next block need not wait for the masks.
@@ -254,19 +242,31 @@ struct BlockScan {
     }
     const LaneBits taken = lanes_below(end);
 
-    const Lanes ideographic_lanes = Ops::both(
-        Ops::equal(bytes, 0xE3), Ops::both(Ops::equal(second, 0x80), Ops::equal(third, 0x80)));
-    const Lanes white_lanes = Ops::either(ascii_white_space(bytes), ideographic_lanes);
-    const LaneBits ideographic = Ops::lane_bits(ideographic_lanes) & taken;
+    // The lanes that start whitespace, and those of its multi-byte characters' other bytes.
+    const Lanes ideographic_lanes = ideographic_space(bytes, second, third);
+    Lanes white_lanes = Ops::either(ascii_white_space(bytes), ideographic_lanes);
+    LaneBits two_byte_white = 0;
+    LaneBits three_byte_white = Ops::lane_bits(ideographic_lanes);
+    // Most blocks hold no lead byte of the other whitespace, C2, E1 or E2.
+    if (Ops::lane_bits(Ops::either(Ops::equal(bytes, 0xC2), Ops::within(bytes, 0xE1, 0xE2))) != 0) {
+      const OtherWhiteSpace other = other_white_space(bytes, second, third);
+      white_lanes = Ops::either(white_lanes, Ops::either(other.two_byte, other.three_byte));
+      two_byte_white = Ops::lane_bits(other.two_byte);
+      three_byte_white |= Ops::lane_bits(other.three_byte);
+    }
+    two_byte_white &= taken;
+    three_byte_white &= taken;
     const LaneBits white = Ops::lane_bits(white_lanes) & taken;
-    const LaneBits ideographic_rest = (ideographic << 1) | (ideographic << 2);
-    // Whitespace that follows whitespace is dropped, and so are the last two bytes of U+3000.
-    const LaneBits dropped = (white & ((white | ideographic_rest) << 1)) | ideographic_rest;
+    const LaneBits white_rest =
+        ((two_byte_white | three_byte_white) << 1) | (three_byte_white << 2);
+    // Whitespace that follows whitespace is dropped, and so are the other bytes of multi-byte
+    // whitespace.
+    const LaneBits dropped = (white & ((white | white_rest) << 1)) | white_rest;
     const LaneBits kept = taken & ~dropped;
     const Vector spaced = Ops::blend(white_lanes, Ops::broadcast(' '), bytes);
     const std::size_t written =
         kept == taken ? (Ops::store(out, spaced), end) : compacted(spaced, kept, end, out);
-    const bool ends_white = (((white | ideographic_rest) >> (end - 1)) & 1U) != 0;
+    const bool ends_white = (((white | white_rest) >> (end - 1)) & 1U) != 0;
     const std::size_t trailing = ends_white ? 1 : 0;
     return {end, written - trailing, lane_count(kept & starts) - trailing, ends_white};
   }
@@ -339,6 +339,38 @@ struct BlockScan {
     return {size, written - trailing, written - trailing, ends_white};
   }
 
+  // The lanes of a block that start U+3000, given the block `first` and the same block moved by
+  // one and two lanes, `second` and `third`.
+  [[nodiscard, gnu::always_inline]] static Lanes ideographic_space(Vector first, Vector second,
+                                                                   Vector third) noexcept {
+    return Ops::both(Ops::equal(first, 0xE3),
+                     Ops::both(Ops::equal(second, 0x80), Ops::equal(third, 0x80)));
+  }
+
+  // The lanes of a block that start a multi-byte White_Space character other than U+3000.
+  struct OtherWhiteSpace {
+    Lanes two_byte;    // U+0085 and U+00A0.
+    Lanes three_byte;  // U+1680, U+2000..U+200A, U+2028, U+2029, U+202F and U+205F.
+  };
+
+  // other_white_space() of the block `first`, given the same block moved by one and two lanes,
+  // `second` and `third`.
+  [[nodiscard, gnu::always_inline]] static OtherWhiteSpace other_white_space(
+      Vector first, Vector second, Vector third) noexcept {
+    const Lanes two_byte = Ops::both(
+        Ops::equal(first, 0xC2), Ops::either(Ops::equal(second, 0x85), Ops::equal(second, 0xA0)));
+    const Lanes ogham = Ops::both(Ops::equal(first, 0xE1),
+                                  Ops::both(Ops::equal(second, 0x9A), Ops::equal(third, 0x80)));
+    const Lanes up_to_0a = Ops::within(third, 0x80, 0x8A);
+    const Lanes general_80 =
+        Ops::both(Ops::equal(second, 0x80),
+                  Ops::either(Ops::either(up_to_0a, Ops::equal(third, 0xA8)),
+                              Ops::either(Ops::equal(third, 0xA9), Ops::equal(third, 0xAF))));
+    const Lanes general_81 = Ops::both(Ops::equal(second, 0x81), Ops::equal(third, 0x9F));
+    const Lanes general = Ops::both(Ops::equal(first, 0xE2), Ops::either(general_80, general_81));
+    return {two_byte, Ops::either(ogham, general)};
+  }
+
   // Which lanes of a block whitespace characters cover.
   struct WhiteSpaceCover {
     LaneBits lanes;    // One bit per lane of the block, as lane_bits() gives them.
@@ -352,26 +384,10 @@ struct BlockScan {
     const Vector first = Ops::load(block);
     const Vector second = Ops::load(block + 1);
     const Vector third = Ops::load(block + 2);
-    // U+0085 and U+00A0.
-    const Lanes two_byte = Ops::both(
-        Ops::equal(first, 0xC2), Ops::either(Ops::equal(second, 0x85), Ops::equal(second, 0xA0)));
-    // U+1680.
-    const Lanes ogham = Ops::both(Ops::equal(first, 0xE1),
-                                  Ops::both(Ops::equal(second, 0x9A), Ops::equal(third, 0x80)));
-    // U+2000..U+200A, U+2028, U+2029, U+202F and U+205F.
-    const Lanes up_to_0a = Ops::within(third, 0x80, 0x8A);
-    const Lanes general_80 =
-        Ops::both(Ops::equal(second, 0x80),
-                  Ops::either(Ops::either(up_to_0a, Ops::equal(third, 0xA8)),
-                              Ops::either(Ops::equal(third, 0xA9), Ops::equal(third, 0xAF))));
-    const Lanes general_81 = Ops::both(Ops::equal(second, 0x81), Ops::equal(third, 0x9F));
-    const Lanes general = Ops::both(Ops::equal(first, 0xE2), Ops::either(general_80, general_81));
-    // U+3000.
-    const Lanes ideographic = Ops::both(
-        Ops::equal(first, 0xE3), Ops::both(Ops::equal(second, 0x80), Ops::equal(third, 0x80)));
-
-    const LaneBits two = Ops::lane_bits(two_byte);
-    const LaneBits three = Ops::lane_bits(Ops::either(ogham, Ops::either(general, ideographic)));
+    const OtherWhiteSpace other = other_white_space(first, second, third);
+    const LaneBits two = Ops::lane_bits(other.two_byte);
+    const LaneBits three =
+        Ops::lane_bits(Ops::either(other.three_byte, ideographic_space(first, second, third)));
     const LaneBits starts = Ops::lane_bits(ascii_white_space(first)) | two | three;
     // Within the block: each character's lanes from its first. Beyond it: the lanes of the
     // next block that characters starting in its last two lanes still cover.
