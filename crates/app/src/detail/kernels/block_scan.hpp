@@ -243,19 +243,10 @@ struct BlockScan {
     const LaneBits taken = lanes_below(end);
 
     // The lanes that start whitespace, and those of its multi-byte characters' other bytes.
-    const Lanes ideographic_lanes = ideographic_space(bytes, second, third);
-    Lanes white_lanes = Ops::either(ascii_white_space(bytes), ideographic_lanes);
-    LaneBits two_byte_white = 0;
-    LaneBits three_byte_white = Ops::lane_bits(ideographic_lanes);
-    // Most blocks hold no lead byte of the other whitespace, C2, E1 or E2.
-    if (Ops::lane_bits(Ops::either(Ops::equal(bytes, 0xC2), Ops::within(bytes, 0xE1, 0xE2))) != 0) {
-      const OtherWhiteSpace other = other_white_space(bytes, second, third);
-      white_lanes = Ops::either(white_lanes, Ops::either(other.two_byte, other.three_byte));
-      two_byte_white = Ops::lane_bits(other.two_byte);
-      three_byte_white |= Ops::lane_bits(other.three_byte);
-    }
-    two_byte_white &= taken;
-    three_byte_white &= taken;
+    const MultiByteWhiteSpace multi_byte = multi_byte_white_space(bytes, second, third);
+    const Lanes white_lanes = Ops::either(ascii_white_space(bytes), multi_byte.lanes);
+    const LaneBits two_byte_white = multi_byte.two_byte & taken;
+    const LaneBits three_byte_white = multi_byte.three_byte & taken;
     const LaneBits white = Ops::lane_bits(white_lanes) & taken;
     const LaneBits white_rest =
         ((two_byte_white | three_byte_white) << 1) | (three_byte_white << 2);
@@ -339,26 +330,26 @@ struct BlockScan {
     return {size, written - trailing, written - trailing, ends_white};
   }
 
-  // The lanes of a block that start U+3000, given the block `first` and the same block moved by
-  // one and two lanes, `second` and `third`.
-  [[nodiscard, gnu::always_inline]] static Lanes ideographic_space(Vector first, Vector second,
-                                                                   Vector third) noexcept {
-    return Ops::both(Ops::equal(first, 0xE3),
-                     Ops::both(Ops::equal(second, 0x80), Ops::equal(third, 0x80)));
-  }
-
-  // The lanes of a block that start a multi-byte White_Space character other than U+3000.
-  struct OtherWhiteSpace {
-    Lanes two_byte;    // U+0085 and U+00A0.
-    Lanes three_byte;  // U+1680, U+2000..U+200A, U+2028, U+2029, U+202F and U+205F.
+  // The lanes of a block that start multi-byte White_Space characters.
+  struct MultiByteWhiteSpace {
+    Lanes lanes;          // All of them, as a mask.
+    LaneBits two_byte;    // U+0085 and U+00A0.
+    LaneBits three_byte;  // U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F and U+3000.
   };
 
-  // other_white_space() of the block `first`, given the same block moved by one and two lanes,
-  // `second` and `third`.
-  [[nodiscard, gnu::always_inline]] static OtherWhiteSpace other_white_space(
+  // multi_byte_white_space() of the block `first`, given the same block moved by one and two
+  // lanes, `second` and `third`. Looks for the characters other than U+3000 only in a block that
+  // holds one of their lead bytes, C2, E1 or E2, which most blocks of text lack.
+  [[nodiscard, gnu::always_inline]] static MultiByteWhiteSpace multi_byte_white_space(
       Vector first, Vector second, Vector third) noexcept {
-    const Lanes two_byte = Ops::both(
-        Ops::equal(first, 0xC2), Ops::either(Ops::equal(second, 0x85), Ops::equal(second, 0xA0)));
+    const Lanes ideographic = Ops::both(
+        Ops::equal(first, 0xE3), Ops::both(Ops::equal(second, 0x80), Ops::equal(third, 0x80)));
+    const Lanes lead_c2 = Ops::equal(first, 0xC2);
+    if (Ops::lane_bits(Ops::either(lead_c2, Ops::within(first, 0xE1, 0xE2))) == 0) {
+      return {ideographic, 0, Ops::lane_bits(ideographic)};
+    }
+    const Lanes two_byte =
+        Ops::both(lead_c2, Ops::either(Ops::equal(second, 0x85), Ops::equal(second, 0xA0)));
     const Lanes ogham = Ops::both(Ops::equal(first, 0xE1),
                                   Ops::both(Ops::equal(second, 0x9A), Ops::equal(third, 0x80)));
     const Lanes up_to_0a = Ops::within(third, 0x80, 0x8A);
@@ -368,7 +359,9 @@ struct BlockScan {
                               Ops::either(Ops::equal(third, 0xA9), Ops::equal(third, 0xAF))));
     const Lanes general_81 = Ops::both(Ops::equal(second, 0x81), Ops::equal(third, 0x9F));
     const Lanes general = Ops::both(Ops::equal(first, 0xE2), Ops::either(general_80, general_81));
-    return {two_byte, Ops::either(ogham, general)};
+    const Lanes three_byte = Ops::either(ideographic, Ops::either(ogham, general));
+    return {Ops::either(two_byte, three_byte), Ops::lane_bits(two_byte),
+            Ops::lane_bits(three_byte)};
   }
 
   // Which lanes of a block whitespace characters cover.
@@ -384,10 +377,9 @@ struct BlockScan {
     const Vector first = Ops::load(block);
     const Vector second = Ops::load(block + 1);
     const Vector third = Ops::load(block + 2);
-    const OtherWhiteSpace other = other_white_space(first, second, third);
-    const LaneBits two = Ops::lane_bits(other.two_byte);
-    const LaneBits three =
-        Ops::lane_bits(Ops::either(other.three_byte, ideographic_space(first, second, third)));
+    const MultiByteWhiteSpace multi_byte = multi_byte_white_space(first, second, third);
+    const LaneBits two = multi_byte.two_byte;
+    const LaneBits three = multi_byte.three_byte;
     const LaneBits starts = Ops::lane_bits(ascii_white_space(first)) | two | three;
     // Within the block: each character's lanes from its first. Beyond it: the lanes of the
     // next block that characters starting in its last two lanes still cover.
