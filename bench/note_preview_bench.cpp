@@ -116,7 +116,19 @@ struct Inputs {
       NoteEntry{"", repeat_to_size(" \n\u3000\u2003\u00A0\r\n\t\u3000\u3000", MIB)}};
   std::vector<std::size_t> dashboard_kinds = kinds_in_order(note_kinds().size(), DASHBOARD_CARDS);
   std::vector<NoteEntry> dashboard = cards_of(note_kinds(), dashboard_kinds);
+  // One note of each kind, which the dashboard's order of kinds shares.
+  std::vector<NoteEntry> note_of_each_kind = [] {
+    std::vector<std::size_t> each_kind(note_kinds().size());
+    for (std::size_t kind = 0; kind < each_kind.size(); ++kind) {
+      each_kind[kind] = kind;
+    }
+    return cards_of(note_kinds(), each_kind);
+  }();
 };
+
+// The dashboard's cards in its order of kinds, but sharing one note per kind: the same work
+// with the notes always in the caches.
+const std::string DASHBOARD_SHARED_NOTES = "dashboard_shared_notes";
 
 // One way the view model computes the preview of one card: with `kernel`, or as note_preview()
 // itself does when it is null. Called directly, not through a std::function, so the times hold
@@ -229,6 +241,21 @@ void preview_each(benchmark::State& state, const Preview& preview,
     }
   });
   count_cards(state, cards.size());
+}
+
+// preview_each() of the cards whose kinds `order` gives, each with the one note of its kind in
+// `note_of_each_kind`.
+template <typename Preview>
+void preview_shared_notes(benchmark::State& state, const Preview& preview,
+                          const std::vector<NoteEntry>& note_of_each_kind,
+                          const std::vector<std::size_t>& order) {
+  time_each_iteration(state, [&] {
+    for (const std::size_t kind : order) {
+      NotePreview result = preview(std::span{&note_of_each_kind[kind], 1});
+      benchmark::DoNotOptimize(result);
+    }
+  });
+  count_cards(state, order.size());
 }
 
 // The floor of any preview: a newly owned copy of the answer, known in advance, for each card.
@@ -493,9 +520,10 @@ void print_kernel_goals(const RecordingReporter& reporter, const std::vector<Goa
   }
 }
 
-// What the dashboard costs per card against the same mix of cards timed a class at a time,
-// where each class's notes are few and stay in the caches: the share of the dashboard's time
-// that its notes, read from further away, add.
+// What the dashboard costs per card against the same cards sharing one note per kind, whose
+// notes stay in the caches, and against the same mix of cards timed a class at a time: the
+// first ratio is what its notes, read from further away, add; the second what its mixed order
+// adds, as the processor predicts less of the walk.
 void print_dashboard_against_classes(const RecordingReporter& reporter,
                                      const std::vector<std::size_t>& dashboard_kinds) {
   const std::vector<NoteKind> kinds = note_kinds();
@@ -508,8 +536,11 @@ void print_dashboard_against_classes(const RecordingReporter& reporter,
     sides.push_back(kernel_timed(*kernel));
   }
   sides.insert(sides.end(), {"validate_floor", "floor", "scalar_loop", "qt"});
-  std::printf("\nThe dashboard against its classes timed alone (ns per card)\n");
-  std::printf("%-20s %12s %16s %10s\n", "side", "dashboard", "classes alone", "ratio");
+  std::printf(
+      "\nThe dashboard against its cards with shared notes and its classes timed alone"
+      " (ns per card)\n");
+  std::printf("%-20s %10s %14s %14s %18s %18s\n", "side", "dashboard", "shared notes",
+              "classes alone", "dashboard/shared", "shared/classes");
   for (const std::string& side : sides) {
     const std::string prefix = side + "/";
     double classes_alone = 0.0;
@@ -520,11 +551,19 @@ void print_dashboard_against_classes(const RecordingReporter& reporter,
     classes_alone /= static_cast<double>(dashboard_kinds.size());
     const double dashboard =
         reporter.nanoseconds(prefix + DASHBOARD) / static_cast<double>(dashboard_kinds.size());
+    const double shared = reporter.nanoseconds(prefix + DASHBOARD_SHARED_NOTES) /
+                          static_cast<double>(dashboard_kinds.size());
     if (dashboard <= 0.0 || classes_alone <= 0.0) {
       continue;
     }
-    std::printf("%-20s %12.1f %16.1f %10s\n", side.c_str(), dashboard, classes_alone,
-                ratio_text(dashboard / classes_alone).c_str());
+    if (shared <= 0.0) {
+      std::printf("%-20s %10.1f %14s %14.1f %18s %18s\n", side.c_str(), dashboard, "-",
+                  classes_alone, "-", "-");
+      continue;
+    }
+    std::printf("%-20s %10.1f %14.1f %14.1f %18s %18s\n", side.c_str(), dashboard, shared,
+                classes_alone, ratio_text(dashboard / shared).c_str(),
+                ratio_text(shared / classes_alone).c_str());
   }
 }
 
@@ -593,6 +632,10 @@ int main(int argc, char** argv) {
         std::cref(answers.back()));
     add("scalar_loop/" + input, preview_each<ScalarLoop>, ScalarLoop{}, std::cref(cards));
     add("qt/" + input, qt_preview_each, std::cref(cards));
+  }
+  for (const Subject& subject : subjects) {
+    add(subject.name + "/" + DASHBOARD_SHARED_NOTES, preview_shared_notes<Subject>, subject,
+        std::cref(inputs.note_of_each_kind), std::cref(inputs.dashboard_kinds));
   }
   add("reference/" + DASHBOARD, preview_each<Reference>, Reference{},
       std::cref(card_sets.front().second));
