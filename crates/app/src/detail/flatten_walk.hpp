@@ -1,13 +1,13 @@
 // The single pass behind flatten_whitespace() and note_preview(), written once; each kernel
-// instantiates it with its own block steps (see block_scan.hpp).
+// instantiates it with its own block steps (see kernels/block_scan.hpp).
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <string_view>
 
-#include "block_scan.hpp"
 #include "flatten_sink.hpp"
+#include "kernels/block_scan.hpp"
 #include "utf8_decoder.hpp"
 #include "white_space.hpp"
 

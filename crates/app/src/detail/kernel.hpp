@@ -73,7 +73,7 @@ template <typename Blocks>
       [](std::string_view text, FlatText& flat) { FlattenWalk<Blocks>::flatten_into(text, flat); }};
 }
 
-// The kernels, each defined in its own file; a build holds those of its architecture.
+// The kernels, each defined in its own file of kernels/; a build holds those of its architecture.
 extern const Kernel SCALAR_KERNEL;
 extern const Kernel SSE2_KERNEL;
 extern const Kernel AVX2_KERNEL;
@@ -83,7 +83,8 @@ extern const Kernel NEON_KERNEL;
 // compiled_kernels()
 //
 // Returns every kernel this build holds, portable first and the fastest last, whether or not
-// this processor runs it. Defined in the kernel list of the target architecture.
+// this processor runs it. Defined in the kernel list of the target architecture,
+// kernels/compiled_kernels_<architecture>.cpp.
 [[nodiscard]] std::span<const Kernel* const> compiled_kernels() noexcept;
 
 // supported_kernels()
