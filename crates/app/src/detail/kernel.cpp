@@ -9,24 +9,6 @@
 namespace app::detail {
 namespace {
 
-// Every kernel any build may hold.
-constexpr std::array<std::string_view, 5> KERNEL_NAMES{"scalar", "sse2", "avx2", "avx512", "neon"};
-
-struct KernelList {
-  std::array<const Kernel*, KERNEL_NAMES.size()> kernels{};
-  std::size_t count = 0;
-};
-
-KernelList supported_here() noexcept {
-  KernelList list;
-  for (const Kernel* kernel : compiled_kernels()) {
-    if (kernel->runs_here()) {
-      list.kernels.at(list.count++) = kernel;
-    }
-  }
-  return list;
-}
-
 [[noreturn]] void refuse_forced_kernel(std::string_view forced, const char* problem) noexcept {
   std::fprintf(stderr, "DASHBOARD_KERNEL=%.*s: %s; this processor runs",
                static_cast<int>(forced.size()), forced.data(), problem);
@@ -74,9 +56,20 @@ const Kernel& choose_kernel() noexcept {
 
 }  // namespace
 
+KernelList kernels_for(std::span<const Kernel* const> compiled,
+                       ProcessorFeatures features) noexcept {
+  KernelList list;
+  for (const Kernel* kernel : compiled) {
+    if (features.includes(kernel->needs)) {
+      list.kernels.at(list.count++) = kernel;
+    }
+  }
+  return list;
+}
+
 std::span<const Kernel* const> supported_kernels() noexcept {
-  static const KernelList list = supported_here();
-  return {list.kernels.data(), list.count};
+  static const KernelList list = kernels_for(compiled_kernels(), processor_features());
+  return list.view();
 }
 
 const Kernel& active_kernel() noexcept {

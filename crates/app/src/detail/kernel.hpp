@@ -11,6 +11,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -19,6 +20,7 @@
 #include "dashboard_view_model.hpp"
 #include "flatten_walk.hpp"
 #include "preview_sinks.hpp"
+#include "processor_features.hpp"
 
 namespace app::detail {
 
@@ -27,8 +29,8 @@ namespace app::detail {
 struct Kernel {
   // "scalar", "sse2", "avx2", "avx512" or "neon": the value of DASHBOARD_KERNEL that forces it.
   std::string_view name;
-  // Whether this processor and operating system run the kernel's instructions.
-  bool (*runs_here)() noexcept;
+  // The processor features its instructions need.
+  ProcessorFeatures needs;
   // The counts of the PreviewPrefix of `text`, whose bytes it writes to `bytes`. The prefix is
   // the kernel's own local while it walks, so its counts can stay in registers.
   PrefixCounts (*preview_prefix)(std::string_view text, PrefixBytes& bytes) noexcept;
@@ -57,13 +59,14 @@ inline void prefetch_preview_reach(std::string_view text) noexcept {
 
 // kernel_of()
 //
-// Returns the kernel named `name` that walks with the block steps `Blocks`. Used once, by the
+// Returns the kernel named `name`, needing the features `needs`, that walks with the block steps
+// `Blocks`. Used once, by the
 // file of each kernel, with block steps of its own, so each kernel's code stays in its file and
 // is built with its file's instruction set.
 template <typename Blocks>
-[[nodiscard]] constexpr Kernel kernel_of(std::string_view name, bool (*runs_here)() noexcept) {
+[[nodiscard]] constexpr Kernel kernel_of(std::string_view name, ProcessorFeatures needs) {
   return {
-      name, runs_here,
+      name, needs,
       [](std::string_view text, PrefixBytes& bytes) noexcept {
         prefetch_preview_reach(text);
         PreviewPrefix prefix{bytes};
@@ -87,10 +90,31 @@ extern const Kernel NEON_KERNEL;
 // kernels/compiled_kernels_<architecture>.cpp.
 [[nodiscard]] std::span<const Kernel* const> compiled_kernels() noexcept;
 
+// Every kernel any build may hold, as DASHBOARD_KERNEL names them.
+inline constexpr std::array<std::string_view, 5> KERNEL_NAMES{"scalar", "sse2", "avx2", "avx512",
+                                                              "neon"};
+
+// Some of the kernels of a build, in the order of compiled_kernels().
+struct KernelList {
+  std::array<const Kernel*, KERNEL_NAMES.size()> kernels{};
+  std::size_t count = 0;
+
+  [[nodiscard]] std::span<const Kernel* const> view() const noexcept {
+    return {kernels.data(), count};
+  }
+};
+
+// kernels_for()
+//
+// Returns the kernels of `compiled` (at most KERNEL_NAMES.size()) that a processor with
+// `features` runs: those whose every needed feature it has, in the order of `compiled`.
+[[nodiscard]] KernelList kernels_for(std::span<const Kernel* const> compiled,
+                                     ProcessorFeatures features) noexcept;
+
 // supported_kernels()
 //
-// Returns the kernels this processor runs, in the order of compiled_kernels(); the scalar
-// kernel is always first.
+// Returns the kernels this processor runs, kernels_for() the build's kernels and
+// processor_features(); the scalar kernel is always first.
 [[nodiscard]] std::span<const Kernel* const> supported_kernels() noexcept;
 
 // active_kernel()
