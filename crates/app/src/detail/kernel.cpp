@@ -1,6 +1,7 @@
 #include "kernel.hpp"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +55,27 @@ const Kernel& choose_kernel() noexcept {
   refuse_forced_kernel(forced, "no such kernel");
 }
 
+// Chooses the active kernel, keeps it for every later call of the view model, and returns it.
+const Kernel& dispatch_to_active_kernel() noexcept {
+  const Kernel& kernel = active_kernel();
+  dispatched_kernel_slot.store(&kernel, std::memory_order_relaxed);
+  return kernel;
+}
+
+// Stands in for the active kernel until the view model's first call chooses it.
+constexpr Kernel CHOOSING_KERNEL{
+    "",
+    {},
+    [](std::string_view text, PrefixBytes& bytes) noexcept {
+      return dispatch_to_active_kernel().preview_prefix(text, bytes);
+    },
+    [](std::string_view text, FlatText& flat) { dispatch_to_active_kernel().flatten(text, flat); }};
+
 }  // namespace
+
+// Relaxed: the kernels are constants, initialised before any thread starts, so a call that still
+// reads the stand-in only chooses again and gets the same kernel.
+constinit std::atomic<const Kernel*> dispatched_kernel_slot{&CHOOSING_KERNEL};
 
 KernelList kernels_for(std::span<const Kernel* const> compiled,
                        ProcessorFeatures features) noexcept {

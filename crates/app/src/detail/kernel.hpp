@@ -1,7 +1,7 @@
 // The kernels of the view model: one whole implementation of the flattening walk per
 // instruction set, and the one place that picks the kernel a process uses.
 //
-// The view model uses active_kernel(). Tests, fuzzers and benchmarks run every kernel in one
+// The view model calls dispatched_kernel(). Tests, fuzzers and benchmarks run every kernel in one
 // process through the `_with` functions below:
 //
 //   for (const detail::Kernel* kernel : detail::supported_kernels()) {
@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -125,6 +126,22 @@ struct KernelList {
 // so, and which kernels it may name, to stderr and aborts: a forced kernel is for tests,
 // benchmarks and bug reports, where silently running another would mislead.
 [[nodiscard]] const Kernel& active_kernel() noexcept;
+
+// The kernel that note_preview() and flatten_whitespace() call; read through dispatched_kernel().
+// Hidden, like all of the library but its interface, so the library reads it without an
+// indirection through its symbol table.
+[[gnu::visibility("hidden")]] extern std::atomic<const Kernel*> dispatched_kernel_slot;
+
+// dispatched_kernel()
+//
+// Returns the kernel that note_preview() and flatten_whitespace() call: active_kernel() once a
+// first call has chosen it, and before that a stand-in (named "") whose functions choose it,
+// keep it here for every later call, and call it. Either way the results are the active
+// kernel's, and a call costs one load and the kernel's own call, with no check of whether the
+// choice is made.
+[[nodiscard]] inline const Kernel& dispatched_kernel() noexcept {
+  return *dispatched_kernel_slot.load(std::memory_order_relaxed);
+}
 
 // note_preview_with(), flatten_whitespace_with()
 //
