@@ -60,10 +60,9 @@ inline void prefetch_preview_reach(std::string_view text) noexcept {
 
 // kernel_of()
 //
-// Returns the kernel named `name`, needing the features `needs`, that walks with the block steps
-// `Blocks`. Used once, by the
-// file of each kernel, with block steps of its own, so each kernel's code stays in its file and
-// is built with its file's instruction set.
+// Returns the kernel named `name`, needing the processor features `needs`, that walks with the
+// block steps `Blocks`. Used once, by the file of each kernel, with block steps of its own, so
+// each kernel's code stays in its file and is built with its file's instruction set.
 template <typename Blocks>
 [[nodiscard]] constexpr Kernel kernel_of(std::string_view name, ProcessorFeatures needs) {
   return {
@@ -114,8 +113,8 @@ struct KernelList {
 
 // supported_kernels()
 //
-// Returns the kernels this processor runs, kernels_for() the build's kernels and
-// processor_features(); the scalar kernel is always first.
+// Returns the kernels this processor runs, kernels_for(compiled_kernels(), processor_features())
+// read once per process; the scalar kernel is always first.
 [[nodiscard]] std::span<const Kernel* const> supported_kernels() noexcept;
 
 // active_kernel()
