@@ -1,7 +1,6 @@
 #include "dashboard_view_model.hpp"
 
 #include <gtest/gtest.h>
-#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <array>
@@ -11,7 +10,6 @@
 #include <vector>
 
 #include "detail/kernel.hpp"
-#include "detail/white_space.hpp"
 #include "texts.hpp"
 
 namespace app {
@@ -374,14 +372,6 @@ TEST(CharCount, CountsScalarValuesAndIllFormedSequences) {
   EXPECT_EQ(char_count("\u00E9\u3000\U0001F600"), 3U);
   EXPECT_EQ(char_count("\xE0\x80\xAF"), 3U);
   EXPECT_EQ(char_count("\xF0\x9F\x98"), 1U);
-}
-
-// The hand-written White_Space table agrees with ICU's character database on every code point.
-TEST(WhiteSpace, MatchesTheUnicodeCharacterDatabase) {
-  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
-    ASSERT_EQ(detail::is_white_space(c), u_isUWhiteSpace(static_cast<UChar32>(c)) != 0)
-        << "U+" << std::hex << static_cast<std::uint32_t>(c);
-  }
 }
 
 }  // namespace

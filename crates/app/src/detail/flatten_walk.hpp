@@ -23,7 +23,7 @@ namespace app::detail {
     return false;
   }
   const auto byte = static_cast<unsigned char>(text[pos]);
-  return is_ascii_white_space(byte) || byte == 0xC2 || (byte >= 0xE1 && byte <= 0xE3);
+  return is_ascii_white_space(byte) || in_byte_runs<WHITE_SPACE_LEAD_BYTES>(byte);
 }
 
 // The walk over one text with one kernel's block steps `Blocks` (a BlockScan).

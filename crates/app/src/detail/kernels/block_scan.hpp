@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "detail/white_space.hpp"
 #include "lane_bits.hpp"
@@ -18,6 +19,11 @@ namespace app::detail {
 // U+3000 IDEOGRAPHIC SPACE, encoded: the whitespace of CJK text, and the only multi-byte
 // whitespace that commonly comes in long runs.
 inline constexpr std::string_view IDEOGRAPHIC_SPACE_UTF8 = "\xE3\x80\x80";
+
+// The lead bytes of the whitespace that flatten_block() leaves to the walk: that of every
+// White_Space character beyond ASCII but U+3000.
+inline constexpr ByteRuns OTHER_WHITE_SPACE_LEAD_BYTES =
+    white_space_lead_bytes(std::array{U'\u3000'});
 
 // What a flattening block step gives the walk.
 struct FlatBlock {
@@ -263,6 +269,24 @@ struct BlockScan {
   }
 
  private:
+  // The lanes of `block` that hold a byte of `SET`, one comparison per run of the set.
+  template <ByteRuns SET, std::size_t FIRST, std::size_t... REST>
+  [[nodiscard, gnu::always_inline]] static Lanes lanes_in(
+      Vector block, std::index_sequence<FIRST, REST...> /*runs*/) noexcept {
+    Lanes lanes = lanes_in_run(block, SET.runs[FIRST]);
+    ((lanes = Ops::either(lanes, lanes_in_run(block, SET.runs[REST]))), ...);
+    return lanes;
+  }
+  template <ByteRuns SET>
+  [[nodiscard, gnu::always_inline]] static Lanes lanes_in(Vector block) noexcept {
+    return lanes_in<SET>(block, std::make_index_sequence<SET.count>{});
+  }
+  [[nodiscard, gnu::always_inline]] static Lanes lanes_in_run(Vector block,
+                                                              ByteRuns::Run run) noexcept {
+    return run.first == run.last ? Ops::equal(block, run.first)
+                                 : Ops::within(block, run.first, run.last);
+  }
+
   // The block of the `size` bytes at `in` (1 to SIZE), with 0xFF, which never starts a
   // character, in the lanes beyond them; only those bytes are read. An `Ops` that provides
   // `load_partial(bytes, size)` loads them so; otherwise they are copied into a padded block.
@@ -339,17 +363,16 @@ struct BlockScan {
 
   // multi_byte_white_space() of the block `first`, given the same block moved by one and two
   // lanes, `second` and `third`. Looks for the characters other than U+3000 only in a block that
-  // holds one of their lead bytes, C2, E1 or E2, which most blocks of text lack.
+  // holds one of their lead bytes (OTHER_WHITE_SPACE_LEAD_BYTES), which most blocks of text lack.
   [[nodiscard, gnu::always_inline]] static MultiByteWhiteSpace multi_byte_white_space(
       Vector first, Vector second, Vector third) noexcept {
     const Lanes ideographic = Ops::both(
         Ops::equal(first, 0xE3), Ops::both(Ops::equal(second, 0x80), Ops::equal(third, 0x80)));
-    const Lanes lead_c2 = Ops::equal(first, 0xC2);
-    if (Ops::lane_bits(Ops::either(lead_c2, Ops::within(first, 0xE1, 0xE2))) == 0) {
+    if (Ops::lane_bits(lanes_in<OTHER_WHITE_SPACE_LEAD_BYTES>(first)) == 0) {
       return {ideographic, 0, Ops::lane_bits(ideographic)};
     }
     const Lanes two_byte =
-        Ops::both(lead_c2, Ops::either(Ops::equal(second, 0x85), Ops::equal(second, 0xA0)));
+        Ops::both(Ops::equal(first, 0xC2), Ops::either(Ops::equal(second, 0x85), Ops::equal(second, 0xA0)));
     const Lanes ogham = Ops::both(Ops::equal(first, 0xE1),
                                   Ops::both(Ops::equal(second, 0x9A), Ops::equal(third, 0x80)));
     const Lanes up_to_0a = Ops::within(third, 0x80, 0x8A);

@@ -79,10 +79,8 @@ struct Ops {
   }
 };
 
-bool runs_everywhere() noexcept { return true; }
-
 }  // namespace
 
-constinit const Kernel SCALAR_KERNEL = kernel_of<BlockScan<Ops>>("scalar", &runs_everywhere);
+constinit const Kernel SCALAR_KERNEL = kernel_of<BlockScan<Ops>>("scalar", {});
 
 }  // namespace app::detail
