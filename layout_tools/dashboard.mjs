@@ -9,7 +9,7 @@
 // Exits 1 with one line on standard error when the cards cannot be read at the start, the layout
 // does not compile (with the compiler's diagnostics), or no window can be opened.
 
-import { appendFileSync, watch } from "node:fs";
+import { closeSync, constants, fstatSync, openSync, statSync, watchFile, writeSync } from "node:fs";
 import path from "node:path";
 
 import * as slint from "slint-ui";
@@ -22,8 +22,11 @@ import { toSlintRows } from "./lib/rows.mjs";
 import { NO_SELECTION, movedSelection } from "./lib/selection.mjs";
 
 // How long the cards file must stay unchanged before --watch reads it: an editor's save is often
-// several writes.
+// several writes. A file that keeps changing is still read at least this often.
 const WATCH_SETTLE_MS = 200;
+const WATCH_LONGEST_WAIT_MS = 1000;
+// How often --watch looks at the cards file.
+const WATCH_INTERVAL_MS = 100;
 
 const [layoutPath, cardsFile, cardPreviews, watchMode, eventsFile] = process.argv.slice(2);
 
@@ -38,8 +41,105 @@ function oneLine(text) {
   return printable(text.replace(/\s+/g, " ").trim());
 }
 
+// What a failure to open the events file says, by its error code.
+const EVENTS_OPEN_FAILURES = {
+  ELOOP: "is a link, which is not followed",
+  ENXIO: "is not a regular file",
+  EISDIR: "is a folder",
+  ENOENT: "its folder does not exist",
+  ENOTDIR: "its folder does not exist",
+  EACCES: "cannot be written (permission denied)",
+};
+
+// Returns a descriptor of the events file, opened to append, or null after one warning line when
+// it cannot be: a link at its name is not followed, and a FIFO, a device or a folder is refused
+// before anything waits on it or is written to it.
+function openEventsFile(file) {
+  let fd;
+  try {
+    fd = openSync(
+      file,
+      constants.O_WRONLY | constants.O_APPEND | constants.O_CREAT | constants.O_NOFOLLOW | constants.O_NONBLOCK | constants.O_NOCTTY,
+      0o644,
+    );
+  } catch (error) {
+    warnEventsLost(file, EVENTS_OPEN_FAILURES[error.code] ?? error.message);
+    return null;
+  }
+  if (!fstatSync(fd).isFile()) {
+    closeSync(fd);
+    warnEventsLost(file, "is not a regular file");
+    return null;
+  }
+  return fd;
+}
+
+function warnEventsLost(file, reason) {
+  console.error(printable(`dashboard: warning: --events ${file}: ${oneLine(reason)}; events are not logged, the window goes on`));
+}
+
+let eventsFd = eventsFile ? openEventsFile(eventsFile) : null;
+
+// Appends one event line to the events file. A write that fails ends the logging with one
+// warning line; the window goes on.
 function logEvent(...words) {
-  if (eventsFile) appendFileSync(eventsFile, `${words.join(" ")}\n`);
+  if (eventsFd === null) return;
+  try {
+    writeSync(eventsFd, `${words.join(" ")}\n`);
+  } catch (error) {
+    closeSync(eventsFd);
+    eventsFd = null;
+    warnEventsLost(eventsFile, error.message);
+  }
+}
+
+// Slint copies the pixels of an image each time a card is given them, and keeps each copy; an
+// image it made itself is shared instead. Passing the pixels through this holder makes one.
+// It is made with the window, which needs the display.
+const ImageHolder = slint.loadSource(
+  "export component ImageHolder inherits Window { in-out property <image> image; }",
+  "image-holder.slint",
+).ImageHolder;
+let imageHolder;
+function toSlintImage(pixels) {
+  imageHolder.image = pixels;
+  return imageHolder.image;
+}
+
+// The images of the last refresh by file, with what their file was when read: a refresh reuses
+// an image whose file has not changed, and drops those no card shows any more.
+let keptImages = new Map();
+
+// Returns what identifies the content of `file` for keptImages, or null when it cannot be
+// looked at (the loader then says why).
+function fileVersion(file) {
+  try {
+    const status = statSync(file, { bigint: true });
+    return `${status.dev}:${status.ino}:${status.size}:${status.mtimeNs}:${status.ctimeNs}`;
+  } catch {
+    return null;
+  }
+}
+
+// Returns a loader for one refresh: the image of a file unchanged since the last refresh is the
+// one shown then; any other is read and decoded once, however many cards show it.
+function refreshImageLoader() {
+  const decode = imageLoader(toSlintImage);
+  const used = new Map();
+  const load = (file) => {
+    if (!used.has(file)) {
+      const version = fileVersion(file);
+      const kept = keptImages.get(file);
+      used.set(file, version !== null && kept?.version === version ? kept : { version, load: () => decode(file) });
+    }
+    const entry = used.get(file);
+    entry.image ??= entry.load();
+    return entry.image;
+  };
+  load.keep = () => {
+    keptImages = new Map([...used].filter(([, entry]) => entry.image !== undefined));
+  };
+  return load;
 }
 
 // Returns what the layout shows for `rows`: the cards and, for the details, each card's notes.
@@ -48,7 +148,7 @@ function logEvent(...words) {
 // layout does not know a state.
 function showable(rows, layout) {
   const cardsDir = path.dirname(cardsFile);
-  const loadImage = imageLoader((pixels) => pixels);
+  const loadImage = refreshImageLoader();
   const imageOf = (image, index) => {
     try {
       return loadImage(path.resolve(cardsDir, image));
@@ -63,10 +163,8 @@ function showable(rows, layout) {
     }
   };
   const slintRows = toSlintRows(rows, layout, imageOf);
-  return {
-    cards: slintRows.cards,
-    notes: rows.cards.map((card) => card.notes.map((note) => ({ body: note.body, aux_text: note.aux_text }))),
-  };
+  loadImage.keep();
+  return { cards: slintRows.cards, notes: rows.cards.map((card) => card.notes) };
 }
 
 // Resolves to the rows of the cards file, passing on card_previews' warnings about cards it could
@@ -91,17 +189,15 @@ if (!compiled.ok) {
 const layout = compiled.module;
 
 let firstRows;
-let shown;
 try {
   firstRows = await readCards();
-  shown = showable(firstRows, layout);
 } catch (error) {
   fail(error.message);
 }
 
 // The host's state: the last cards read, and the selected card's index.
-let cards = shown.cards;
-let notes = shown.notes;
+let cards;
+let notes;
 let selected = selectedIn(firstRows);
 let detailsOpen = false;
 let refreshing = false;
@@ -112,10 +208,27 @@ function rowAt(index) {
   return { ...cards[index], selection: index === selected ? "selected" : "none" };
 }
 
-let model;
+// Returns whether two rows of the cards model show the same.
+function sameRow(a, b) {
+  return Object.keys(a).every((key) => a[key] === b[key]);
+}
+
+// The window's one model of the cards: a refresh changes the rows that differ, adds or removes
+// rows at its end, and leaves the rest alone.
+const model = new slint.ArrayModel([]);
+const PUSH_BATCH = 10_000;
 function showCards() {
-  model = new slint.ArrayModel(cards.map((_, index) => rowAt(index)));
-  dashboard.cards = model;
+  const shared = Math.min(model.rowCount(), cards.length);
+  for (let index = 0; index < shared; index += 1) {
+    const row = rowAt(index);
+    if (!sameRow(model.rowData(index), row)) model.setRowData(index, row);
+  }
+  if (model.rowCount() > cards.length) model.remove(cards.length, model.rowCount() - cards.length);
+  // In batches: a call takes only so many arguments.
+  for (let start = shared; start < cards.length; start += PUSH_BATCH) {
+    const end = Math.min(cards.length, start + PUSH_BATCH);
+    model.push(...Array.from({ length: end - start }, (_, offset) => rowAt(start + offset)));
+  }
 }
 
 // Shows the selected card's details, as the last cards read have them; closes the details when no
@@ -125,7 +238,9 @@ function showDetails() {
     closeDetails();
     return;
   }
-  dashboard.details = { title: cards[selected].title, image: cards[selected].image, notes: notes[selected] };
+  // The notes go to the window as a model of their own, which it reads a row at a time as they
+  // come into view, rather than as an array it would copy whole.
+  dashboard.details = { title: cards[selected].title, image: cards[selected].image, notes: new slint.ArrayModel(notes[selected]) };
   if (!detailsOpen) {
     detailsOpen = true;
     dashboard.details_open = true;
@@ -208,30 +323,46 @@ function connect() {
 let dashboard;
 try {
   dashboard = new layout.Dashboard();
-  connect();
-  showCards();
-  dashboard.show();
+  imageHolder = new ImageHolder();
 } catch (error) {
   // winit's message ends with the reason, after the place in its source.
   const reason = oneLine(error.message).split(": ").at(-1);
   fail(`cannot open a window (${reason}); run it on a desktop, or on a virtual screen: 'xvfb-run scripts/dashboard'`);
 }
+try {
+  ({ cards, notes } = showable(firstRows, layout));
+} catch (error) {
+  fail(error.message);
+}
+connect();
+dashboard.cards = model;
+showCards();
+dashboard.show();
 if (selected !== NO_SELECTION) dashboard.scroll_to_card(selected);
 logEvent("shown", cards.length);
 
-if (watchMode === "watch") {
+// Refreshes once the cards file has stopped changing for WATCH_SETTLE_MS, and at least every
+// WATCH_LONGEST_WAIT_MS while it keeps changing. The file is looked at by its name, every
+// WATCH_INTERVAL_MS: a link at the name is followed anew each time, and a file or a folder that is
+// removed and made again is picked up once it is back.
+function watchCards() {
   let settling = null;
-  // The folder is watched, not the file: an editor that saves by replacing the file would end a
-  // watch on the file itself.
-  const watcher = watch(path.dirname(cardsFile), (_event, name) => {
-    if (name !== path.basename(cardsFile)) return;
+  let firstUnread = null;
+  const readNow = () => {
     clearTimeout(settling);
-    settling = setTimeout(refresh, WATCH_SETTLE_MS);
-  });
-  watcher.on("error", (error) => {
-    console.error(`dashboard: --watch stopped: ${oneLine(error.message)}; F5 still refreshes`);
+    settling = null;
+    firstUnread = null;
+    refresh();
+  };
+  watchFile(cardsFile, { interval: WATCH_INTERVAL_MS, persistent: false }, () => {
+    firstUnread ??= Date.now();
+    clearTimeout(settling);
+    const waited = Date.now() - firstUnread;
+    settling = setTimeout(readNow, Math.max(0, Math.min(WATCH_SETTLE_MS, WATCH_LONGEST_WAIT_MS - waited)));
   });
 }
+
+if (watchMode === "watch") watchCards();
 
 await slint.runEventLoop();
 process.exit(0);
