@@ -1,16 +1,20 @@
-// dashboard LAYOUT.slint CARDS.json CARD_PREVIEWS WATCH EVENTS
+// dashboard LAYOUT.slint CARDS_HEX CARD_PREVIEWS WATCH EVENTS
 //
 // The live dashboard: opens the layout's Dashboard window on the display of DISPLAY (or
-// WAYLAND_DISPLAY) with the cards of CARDS.json, each card's preview and state from the view
-// model through the CARD_PREVIEWS program. It runs until the window is closed. WATCH is "watch"
+// WAYLAND_DISPLAY) with the cards of CARDS.json, the file whose absolute name's bytes CARDS_HEX
+// spells in hex digits, each card's preview and state from the view model through the
+// CARD_PREVIEWS program. A link at that name is followed anew each time the file is read. It runs until the window is closed. WATCH is "watch"
 // to refresh whenever CARDS.json changes, "" otherwise; EVENTS is a file to which each event is
 // appended as one line ("card-clicked 4", "selected 4", "refreshed 9", ...), or "" for none.
 //
 // Exits 1 with one line on standard error when the cards cannot be read at the start, the layout
-// does not compile (with the compiler's diagnostics), or no window can be opened.
+// does not compile (with the compiler's diagnostics), or no window can be opened. An events file
+// that cannot be written is one warning line, and the window goes on without it.
 
 import { closeSync, constants, fstatSync, openSync, statSync, watchFile, writeSync } from "node:fs";
+import { isUtf8 } from "node:buffer";
 import path from "node:path";
+import { fileURLToPath } from "node:url";
 
 import * as slint from "slint-ui";
 
@@ -28,7 +32,24 @@ const WATCH_LONGEST_WAIT_MS = 1000;
 // How often --watch looks at the cards file.
 const WATCH_INTERVAL_MS = 100;
 
-const [layoutPath, cardsFile, cardPreviews, watchMode, eventsFile] = process.argv.slice(2);
+const [layoutPath, cardsHex, cardPreviews, watchMode, eventsFile] = process.argv.slice(2);
+
+// The cards file's name comes as the hex digits of its bytes: an argument reaches Node as UTF-8,
+// which a file name need not be. A name that is UTF-8 is used as it is; any other is given to
+// the file system as its bytes, to messages with its other bytes escaped ("\xff"), and to
+// card_previews through RAW_NAME_RUNNER, which turns those escapes back into the bytes.
+const cardsBytes = Buffer.from(cardsHex, "hex");
+const cardsFile = isUtf8(cardsBytes) ? cardsBytes.toString() : cardsBytes;
+const cardsName = typeof cardsFile === "string" ? cardsFile : escapedBytes(cardsBytes);
+const RAW_NAME_RUNNER = fileURLToPath(new URL("../scripts/lib/run-on-escaped-name", import.meta.url));
+process.env.RAW_NAME_PROGRAM = cardPreviews;
+
+// Returns `bytes` as text: ASCII as it is, but a backslash doubled and any other byte as "\xHH".
+function escapedBytes(bytes) {
+  return [...bytes]
+    .map((byte) => (byte === 0x5c ? "\\\\" : byte < 0x80 ? String.fromCharCode(byte) : `\\x${byte.toString(16).toUpperCase().padStart(2, "0")}`))
+    .join("");
+}
 
 function fail(message) {
   console.error(printable(`dashboard: ${message}`));
@@ -121,20 +142,31 @@ function fileVersion(file) {
   }
 }
 
-// Returns a loader for one refresh: the image of a file unchanged since the last refresh is the
-// one shown then; any other is read and decoded once, however many cards show it.
+// Returns a loader for one refresh: `load(file)` gives the image of `file` (a name, or the bytes
+// of one), or throws an Error saying why it cannot. The image of a file unchanged since the last
+// refresh is the one shown then; any other is read and decoded once, however many cards show it.
+// `load.keep()` ends the refresh: its images are those the next one may reuse.
 function refreshImageLoader() {
   const decode = imageLoader(toSlintImage);
   const used = new Map();
   const load = (file) => {
-    if (!used.has(file)) {
+    const key = typeof file === "string" ? file : `bytes ${file.toString("hex")}`;
+    if (!used.has(key)) {
       const version = fileVersion(file);
-      const kept = keptImages.get(file);
-      used.set(file, version !== null && kept?.version === version ? kept : { version, load: () => decode(file) });
+      const kept = keptImages.get(key);
+      if (version !== null && kept?.version === version) {
+        used.set(key, kept);
+      } else {
+        try {
+          used.set(key, { version, image: decode(file) });
+        } catch (error) {
+          used.set(key, { error });
+        }
+      }
     }
-    const entry = used.get(file);
-    entry.image ??= entry.load();
-    return entry.image;
+    const { image, error } = used.get(key);
+    if (error) throw error;
+    return image;
   };
   load.keep = () => {
     keptImages = new Map([...used].filter(([, entry]) => entry.image !== undefined));
@@ -142,21 +174,27 @@ function refreshImageLoader() {
   return load;
 }
 
+// Returns the file of `image`, a path that a card gives relative to the cards file's folder.
+function imageFile(image) {
+  if (path.isAbsolute(image)) return image;
+  if (typeof cardsFile === "string") return path.resolve(path.dirname(cardsFile), image);
+  return Buffer.concat([cardsFile.subarray(0, cardsFile.lastIndexOf("/") + 1), Buffer.from(image)]);
+}
+
 // Returns what the layout shows for `rows`: the cards and, for the details, each card's notes.
 // Image paths are read relative to the cards file, each file once; a card whose image cannot be
 // shown gets the placeholder, and one warning line on standard error. Throws an Error when the
 // layout does not know a state.
 function showable(rows, layout) {
-  const cardsDir = path.dirname(cardsFile);
   const loadImage = refreshImageLoader();
   const imageOf = (image, index) => {
     try {
-      return loadImage(path.resolve(cardsDir, image));
+      return loadImage(imageFile(image));
     } catch (error) {
       const title = rows.cards[index].title;
       console.error(
         printable(
-          `dashboard: warning: ${cardsFile}: cards[${index}] "${title}": image "${image}" cannot be shown (${error.message}); the card shows no image`,
+          `dashboard: warning: ${cardsName}: cards[${index}] "${title}": image "${image}" cannot be shown (${error.message}); the card shows no image`,
         ),
       );
       return undefined;
@@ -170,7 +208,8 @@ function showable(rows, layout) {
 // Resolves to the rows of the cards file, passing on card_previews' warnings about cards it could
 // still show.
 async function readCards() {
-  const { rows, warnings } = await readRows(cardPreviews, cardsFile);
+  const { rows, warnings } =
+    typeof cardsFile === "string" ? await readRows(cardPreviews, cardsFile) : await readRows(RAW_NAME_RUNNER, cardsName);
   for (const line of warnings) console.error(line);
   return rows;
 }

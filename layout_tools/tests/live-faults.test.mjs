@@ -4,13 +4,13 @@
 
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, readFileSync, renameSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdirSync, readFileSync, renameSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 import { test } from "node:test";
 
 import { startDashboard, startVirtualScreen, waitFor } from "../lib/live.mjs";
-import { CARD_PREVIEWS, lines, scratchDir } from "./helpers.mjs";
+import { CARD_PREVIEWS, ROOT, lines, scratchDir } from "./helpers.mjs";
 import { LIVE_TEST_LIMIT_MS, openDashboard } from "./live-helpers.mjs";
 
 function cardsText(count) {
@@ -142,4 +142,20 @@ test("--watch keeps watching through a removed folder, a switched link and saves
     assert.ok(await refreshedDuringSaves(), `no refresh in 5 s of saves: ${dashboard.events().slice(before).join(", ")}`);
   });
   assert.ok(dashboard.running());
+});
+
+test("a cards file in a folder whose name is not UTF-8 opens, its images with it, and refreshes", { timeout: LIVE_TEST_LIMIT_MS }, async (t) => {
+  const root = scratchDir(t);
+  // The folder "cards-\xFF": one byte that no UTF-8 text holds.
+  const folder = Buffer.concat([Buffer.from(`${root}/cards-`), Buffer.from([0xff])]);
+  mkdirSync(folder);
+  mkdirSync(Buffer.concat([folder, Buffer.from("/images")]));
+  copyFileSync(path.join(ROOT, "crates/app/ui/samples/images/harbour.png"), Buffer.concat([folder, Buffer.from("/images/harbour.png")]));
+  const cards = { cards: [{ title: "Harbour", image: "images/harbour.png", notes: [] }, { title: "Ridge", image: null, notes: [] }] };
+  writeFileSync(Buffer.concat([folder, Buffer.from("/cards.json")]), JSON.stringify(cards));
+  const dashboard = await openDashboard(t, { escapedName: `${root}/cards-\\xFF/cards.json` });
+  assert.ok(dashboard.events().includes("shown 2"), dashboard.events().join(", "));
+  dashboard.key("F5");
+  await dashboard.waitForEvent("refreshed 2");
+  assert.equal(dashboard.stderr(), "", "the image was not found");
 });
