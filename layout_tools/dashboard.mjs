@@ -11,7 +11,7 @@
 // does not compile (with the compiler's diagnostics), or no window can be opened. An events file
 // that cannot be written is one warning line, and the window goes on without it.
 
-import { closeSync, constants, fstatSync, openSync, statSync, watchFile, writeSync } from "node:fs";
+import { closeSync, constants, fstatSync, ftruncateSync, openSync, statSync, watchFile, writeSync } from "node:fs";
 import { isUtf8 } from "node:buffer";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -72,6 +72,14 @@ const EVENTS_OPEN_FAILURES = {
   EACCES: "cannot be written (permission denied)",
 };
 
+// What a failed write to the events file says, by its error code.
+const EVENTS_WRITE_FAILURES = {
+  ENOSPC: "the disk is full",
+  EDQUOT: "the disk quota is used up",
+  EFBIG: "is as large as this process may make a file",
+  EIO: "an input or output error",
+};
+
 // Returns a descriptor of the events file, opened to append, or null after one warning line when
 // it cannot be: a link at its name is not followed, and a FIFO, a device or a folder is refused
 // before anything waits on it or is written to it.
@@ -102,15 +110,23 @@ function warnEventsLost(file, reason) {
 let eventsFd = eventsFile ? openEventsFile(eventsFile) : null;
 
 // Appends one event line to the events file. A write that fails ends the logging with one
-// warning line; the window goes on.
+// warning line, and takes back what it wrote of its line, so the file holds whole lines only;
+// the window goes on.
 function logEvent(...words) {
   if (eventsFd === null) return;
+  const line = Buffer.from(`${words.join(" ")}\n`);
+  const sizeBefore = fstatSync(eventsFd).size;
   try {
-    writeSync(eventsFd, `${words.join(" ")}\n`);
+    for (let written = 0; written < line.length; ) written += writeSync(eventsFd, line, written);
   } catch (error) {
+    try {
+      ftruncateSync(eventsFd, sizeBefore);
+    } catch {
+      // What could not be written cannot be taken back either; the warning below still holds.
+    }
     closeSync(eventsFd);
     eventsFd = null;
-    warnEventsLost(eventsFile, error.message);
+    warnEventsLost(eventsFile, EVENTS_WRITE_FAILURES[error.code] ?? error.message);
   }
 }
 
@@ -331,6 +347,10 @@ async function refresh() {
     logEvent("refresh-failed", reason);
   }
   refreshing = false;
+  // What the cards read before held is garbage now; collected at once, it leaves the resident
+  // size where it was, where the engine's own pace would let it creep up for a thousand
+  // refreshes. scripts/dashboard gives Node --expose-gc.
+  globalThis.gc?.();
   if (refreshAgain) {
     refreshAgain = false;
     refresh();

@@ -151,17 +151,20 @@ export function residentBytes(pid) {
 // events say "shown", or, when `logged` is false (an events file that the dashboard is to
 // refuse), until the window is there. `escapedName`, when given, is a last argument written with
 // "\xHH" for bytes that are not UTF-8: the shell turns it into those bytes, which an argument
-// from Node cannot hold. Resolves to a session: { windowId, pid, events(),
+// from Node cannot hold. `fileSizeLimitKiB`, when given, bounds each file the dashboard writes
+// (`ulimit -f`). Resolves to a session: { windowId, pid, events(),
 // waitForEvent(line), stderr(), running(), pointAt(x, y), click(x, y), key(name), picture(),
 // stop() }; coordinates are the window's, and `pid` is that of the dashboard's own process.
-export async function startDashboard({ display, args = [], env = {}, eventsFile, logged = true, escapedName }) {
-  const allArgs = ["--events", eventsFile, ...args];
-  const [command, commandArgs] =
-    escapedName === undefined
-      ? [DASHBOARD, allArgs]
-      : ["bash", ["-c", 'exec "$0" "$@" "$(printf %b "$ESCAPED_NAME")"', DASHBOARD, ...allArgs]];
-  const dashboard = startBounded(command, commandArgs, {
-    env: { ...process.env, ...env, DISPLAY: display, ESCAPED_NAME: escapedName ?? "" },
+export async function startDashboard({ display, args = [], env = {}, eventsFile, logged = true, escapedName, fileSizeLimitKiB }) {
+  const wrapper = 'ulimit -f "$FILE_SIZE_LIMIT"; [[ -z $ESCAPED_NAME ]] || set -- "$@" "$(printf %b "$ESCAPED_NAME")"; exec "$0" "$@"';
+  const dashboard = startBounded("bash", ["-c", wrapper, DASHBOARD, "--events", eventsFile, ...args], {
+    env: {
+      ...process.env,
+      ...env,
+      DISPLAY: display,
+      ESCAPED_NAME: escapedName ?? "",
+      FILE_SIZE_LIMIT: String(fileSizeLimitKiB ?? "unlimited"),
+    },
     stdio: ["ignore", "ignore", "pipe"],
   });
   let stderr = "";

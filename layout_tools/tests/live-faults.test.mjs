@@ -65,6 +65,35 @@ test("an events file that cannot be written costs one warning line, never the wi
   assert.equal(readFileSync(planted, "utf8"), "kept\n", "the link's target was written to");
 });
 
+test("a write to the events file that fails costs one warning line; the window goes on", { timeout: LIVE_TEST_LIMIT_MS }, async (t) => {
+  const dir = scratchDir(t);
+  // 1000 bytes of the 1024 the dashboard may write to a file: room for "shown 2" and
+  // "selected 0", none for what follows.
+  const events = path.join(dir, "events.log");
+  writeFileSync(events, `${"x".repeat(999)}\n`);
+  const screen = await startVirtualScreen(1280, 1024);
+  t.after(() => screen.stop());
+  const dashboard = await startDashboard({
+    display: screen.display,
+    args: [writeCardsIn(dir, 2)],
+    env: { CARD_PREVIEWS },
+    eventsFile: events,
+    fileSizeLimitKiB: 1,
+  });
+  t.after(() => dashboard.stop());
+  dashboard.key("Right");
+  await dashboard.waitForEvent("selected 0");
+  dashboard.key("F5");
+  dashboard.key("Right");
+  await dashboard.picture();
+  await sleep(500);
+  assert.ok(dashboard.running(), `the window is gone:\n${dashboard.stderr()}`);
+  assert.deepEqual(lines(dashboard.stderr()), [
+    `dashboard: warning: --events ${events}: is as large as this process may make a file; events are not logged, the window goes on`,
+  ]);
+  assert.deepEqual(dashboard.events().slice(1), ["shown 2", "selected 0"]);
+});
+
 test("the events folder removed while the window runs leaves the window running", { timeout: LIVE_TEST_LIMIT_MS }, async (t) => {
   const dashboard = await openDashboard(t, { args: [writeCardsIn(scratchDir(t), 3)] });
   rmSync(dashboard.dir, { recursive: true, force: true });
