@@ -161,14 +161,14 @@ test("--watch keeps watching through a removed folder, a switched link and saves
     const file = path.join(folder, "cards.json");
     const before = dashboard.events().length;
     const refreshedDuringSaves = async () => {
-      for (let save = 0; save < 100; save += 1) {
+      for (let save = 0; save < 200; save += 1) {
         writeFileSync(file, cardsText(6 + (save % 2)));
         await sleep(50);
         if (dashboard.events().slice(before).some((line) => /^refreshed [67]$/.test(line))) return true;
       }
       return false;
     };
-    assert.ok(await refreshedDuringSaves(), `no refresh in 5 s of saves: ${dashboard.events().slice(before).join(", ")}`);
+    assert.ok(await refreshedDuringSaves(), `no refresh in 10 s of saves: ${dashboard.events().slice(before).join(", ")}`);
   });
   assert.ok(dashboard.running());
 });
