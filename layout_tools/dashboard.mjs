@@ -3,15 +3,16 @@
 // The live dashboard: opens the layout's Dashboard window on the display of DISPLAY (or
 // WAYLAND_DISPLAY) with the cards of CARDS.json, the file whose absolute name's bytes CARDS_HEX
 // spells in hex digits, each card's preview and state from the view model through the
-// CARD_PREVIEWS program. A link at that name is followed anew each time the file is read. It runs until the window is closed. WATCH is "watch"
-// to refresh whenever CARDS.json changes, "" otherwise; EVENTS is a file to which each event is
-// appended as one line ("card-clicked 4", "selected 4", "refreshed 9", ...), or "" for none.
+// CARD_PREVIEWS program. A link at that name is followed anew each time the file is read. It
+// runs until the window is closed. WATCH is "watch" to refresh whenever CARDS.json changes, ""
+// otherwise; EVENTS is a file to which each event is appended as one line ("card-clicked 4",
+// "selected 4", "refreshed 9", ...), or "" for none.
 //
 // Exits 1 with one line on standard error when the cards cannot be read at the start, the layout
 // does not compile (with the compiler's diagnostics), or no window can be opened. An events file
 // that cannot be written is one warning line, and the window goes on without it.
 
-import { closeSync, constants, fstatSync, ftruncateSync, openSync, statSync, watchFile, writeSync } from "node:fs";
+import { closeSync, constants, fstatSync, ftruncateSync, openSync, statSync, writeSync } from "node:fs";
 import { isUtf8 } from "node:buffer";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -36,7 +37,7 @@ const [layoutPath, cardsHex, cardPreviews, watchMode, eventsFile] = process.argv
 
 // The cards file's name comes as the hex digits of its bytes: an argument reaches Node as UTF-8,
 // which a file name need not be. A name that is UTF-8 is used as it is; any other is given to
-// the file system as its bytes, to messages with its other bytes escaped ("\xff"), and to
+// the file system as its bytes, to messages with its other bytes escaped ("\xFF"), and to
 // card_previews through RAW_NAME_RUNNER, which turns those escapes back into the bytes.
 const cardsBytes = Buffer.from(cardsHex, "hex");
 const cardsFile = isUtf8(cardsBytes) ? cardsBytes.toString() : cardsBytes;
@@ -147,8 +148,8 @@ function toSlintImage(pixels) {
 // an image whose file has not changed, and drops those no card shows any more.
 let keptImages = new Map();
 
-// Returns what identifies the content of `file` for keptImages, or null when it cannot be
-// looked at (the loader then says why).
+// Returns what identifies the content of `file` (a name, or the bytes of one): its device, inode,
+// size and times; or null when it cannot be looked at.
 function fileVersion(file) {
   try {
     const status = statSync(file, { bigint: true });
@@ -401,24 +402,28 @@ if (selected !== NO_SELECTION) dashboard.scroll_to_card(selected);
 logEvent("shown", cards.length);
 
 // Refreshes once the cards file has stopped changing for WATCH_SETTLE_MS, and at least every
-// WATCH_LONGEST_WAIT_MS while it keeps changing. The file is looked at by its name, every
-// WATCH_INTERVAL_MS: a link at the name is followed anew each time, and a file or a folder that is
-// removed and made again is picked up once it is back.
+// WATCH_LONGEST_WAIT_MS while it keeps changing. The file is looked at by its name every
+// WATCH_INTERVAL_MS, rather than through its folder's change notices: so a link at the name is
+// followed anew each time, and a file or a folder that is removed and made again is picked up
+// once it is back.
 function watchCards() {
+  let seen = fileVersion(cardsFile);
   let settling = null;
   let firstUnread = null;
   const readNow = () => {
-    clearTimeout(settling);
     settling = null;
     firstUnread = null;
     refresh();
   };
-  watchFile(cardsFile, { interval: WATCH_INTERVAL_MS, persistent: false }, () => {
+  setInterval(() => {
+    const version = fileVersion(cardsFile);
+    if (version === seen) return;
+    seen = version;
     firstUnread ??= Date.now();
     clearTimeout(settling);
     const waited = Date.now() - firstUnread;
     settling = setTimeout(readNow, Math.max(0, Math.min(WATCH_SETTLE_MS, WATCH_LONGEST_WAIT_MS - waited)));
-  });
+  }, WATCH_INTERVAL_MS);
 }
 
 if (watchMode === "watch") watchCards();

@@ -173,7 +173,7 @@ test("--watch keeps watching through a removed folder, a switched link and saves
   assert.ok(dashboard.running());
 });
 
-test("a cards file in a folder whose name is not UTF-8 opens, its images with it, and refreshes", { timeout: LIVE_TEST_LIMIT_MS }, async (t) => {
+test("a cards file in a folder whose name is not UTF-8 opens, its images with it, and refreshes, by key and by --watch", { timeout: LIVE_TEST_LIMIT_MS }, async (t) => {
   const root = scratchDir(t);
   // The folder "cards-\xFF": one byte that no UTF-8 text holds.
   const folder = Buffer.concat([Buffer.from(`${root}/cards-`), Buffer.from([0xff])]);
@@ -181,10 +181,14 @@ test("a cards file in a folder whose name is not UTF-8 opens, its images with it
   mkdirSync(Buffer.concat([folder, Buffer.from("/images")]));
   copyFileSync(path.join(ROOT, "crates/app/ui/samples/images/harbour.png"), Buffer.concat([folder, Buffer.from("/images/harbour.png")]));
   const cards = { cards: [{ title: "Harbour", image: "images/harbour.png", notes: [] }, { title: "Ridge", image: null, notes: [] }] };
-  writeFileSync(Buffer.concat([folder, Buffer.from("/cards.json")]), JSON.stringify(cards));
-  const dashboard = await openDashboard(t, { escapedName: `${root}/cards-\\xFF/cards.json` });
+  const file = Buffer.concat([folder, Buffer.from("/cards.json")]);
+  writeFileSync(file, JSON.stringify(cards));
+  const dashboard = await openDashboard(t, { args: ["--watch"], escapedName: `${root}/cards-\\xFF/cards.json` });
   assert.ok(dashboard.events().includes("shown 2"), dashboard.events().join(", "));
   dashboard.key("F5");
   await dashboard.waitForEvent("refreshed 2");
   assert.equal(dashboard.stderr(), "", "the image was not found");
+  cards.cards.push({ title: "Depot", image: null, notes: [] });
+  writeFileSync(file, JSON.stringify(cards));
+  await dashboard.waitForEvent("refreshed 3");
 });
