@@ -104,6 +104,7 @@ function openEventsFile(file) {
   return fd;
 }
 
+// Says in one line that the events file `file` takes no more events, and why.
 function warnEventsLost(file, reason) {
   console.error(printable(`dashboard: warning: --events ${file}: ${oneLine(reason)}; events are not logged, the window goes on`));
 }

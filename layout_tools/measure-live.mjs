@@ -33,6 +33,7 @@ const screen = await startVirtualScreen(1280, 1024);
 const results = [];
 let failed = false;
 
+// Returns `bytes` in whole MB, for the table.
 function megabytes(bytes) {
   return `${(bytes / (1024 * 1024)).toFixed(0)} MB`;
 }
@@ -61,11 +62,13 @@ async function refreshTimes(dashboard, count, done) {
   }
 }
 
+// Adds a row to the table; a bound that does not hold fails the run.
 function record(what, figure, bound, holds) {
   results.push({ what, figure, bound, holds });
   if (!holds) failed = true;
 }
 
+// Measures the resident size across REFRESHES refreshes of `cards`, from the end of the warm-up.
 async function measureRefreshes(name, cards) {
   const dashboard = await open(cards, name);
   try {
@@ -85,6 +88,7 @@ async function measureRefreshes(name, cards) {
   }
 }
 
+// Returns a new file `name` in the scratch folder, holding `value` as JSON.
 function writeJson(name, value) {
   const file = path.join(scratch, name);
   writeFileSync(file, JSON.stringify(value));
@@ -108,6 +112,7 @@ function writeLargePicture() {
   return file;
 }
 
+// Measures the window with MANY cards: opened, scrolled down 60 rows by the keys, refreshed.
 async function measureManyCards() {
   const cards = writeJson("many-cards.json", {
     cards: Array.from({ length: MANY }, (_, index) => ({
@@ -142,6 +147,7 @@ async function measureManyCards() {
   }
 }
 
+// Measures the window with the details of a card of MANY notes open and scrolled.
 async function measureManyNotes() {
   const cards = writeJson("many-notes.json", {
     cards: [

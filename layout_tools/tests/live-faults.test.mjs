@@ -13,6 +13,7 @@ import { startDashboard, startVirtualScreen, waitFor } from "../lib/live.mjs";
 import { CARD_PREVIEWS, ROOT, lines, scratchDir } from "./helpers.mjs";
 import { LIVE_TEST_LIMIT_MS, openDashboard } from "./live-helpers.mjs";
 
+// Returns the text of a cards file of `count` cards without images or notes.
 function cardsText(count) {
   return JSON.stringify({
     cards: Array.from({ length: count }, (_, index) => ({ title: `Card ${index}`, image: null, notes: [] })),
@@ -105,17 +106,20 @@ test("the events folder removed while the window runs leaves the window running"
   assert.equal(dashboard.stderr(), "");
 });
 
+// Returns a new cards file of `count` cards in `dir`.
 function writeCardsIn(dir, count) {
   const file = path.join(dir, "cards.json");
   writeFileSync(file, cardsText(count));
   return file;
 }
 
+// Returns `file`, made a FIFO.
 function fifo(file) {
   execFileSync("mkfifo", [file]);
   return file;
 }
 
+// Returns `file`, made a link to `target`.
 function link(target, file) {
   symlinkSync(target, file);
   return file;
