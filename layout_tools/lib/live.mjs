@@ -152,9 +152,10 @@ export function residentBytes(pid) {
 // refuse), until the window is there. `escapedName`, when given, is a last argument written with
 // "\xHH" for bytes that are not UTF-8: the shell turns it into those bytes, which an argument
 // from Node cannot hold. `fileSizeLimitKiB`, when given, bounds each file the dashboard writes
-// (`ulimit -f`). Resolves to a session: { windowId, pid, events(),
-// waitForEvent(line), stderr(), running(), pointAt(x, y), click(x, y), key(name), picture(),
-// stop() }; coordinates are the window's, and `pid` is that of the dashboard's own process.
+// (`ulimit -f`). Resolves to a session: { windowId, pid, events(), waitForEvent(line), stderr(),
+// running(), pointAt(x, y), click(x, y), key(name), picture(), stop() }; coordinates are the
+// window's, `pid` is that of the dashboard's own process, and `running()` says whether it still
+// runs with its window.
 export async function startDashboard({ display, args = [], env = {}, eventsFile, logged = true, escapedName, fileSizeLimitKiB }) {
   const wrapper = 'ulimit -f "$FILE_SIZE_LIMIT"; [[ -z $ESCAPED_NAME ]] || set -- "$@" "$(printf %b "$ESCAPED_NAME")"; exec "$0" "$@"';
   const dashboard = startBounded("bash", ["-c", wrapper, DASHBOARD, "--events", eventsFile, ...args], {

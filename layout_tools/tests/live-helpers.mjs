@@ -19,8 +19,9 @@ export function paletteColor(name) {
   return themeColor(LAYOUT, name);
 }
 
-// Opens the dashboard with `args` (and `escapedName`, see startDashboard()) on a virtual screen of
-// its own, both ended when the test `t` ends. Resolves to the session of startDashboard(), with `dir`, a scratch folder of the test.
+// Opens the dashboard with `args` (and `escapedName`, see startDashboard()) on a virtual screen
+// of its own, both ended when the test `t` ends. Resolves to the session of startDashboard(),
+// with `dir`, a scratch folder of the test.
 export async function openDashboard(t, { args = [], env = {}, escapedName } = {}) {
   const dir = scratchDir(t);
   const screen = await startVirtualScreen(SCREEN.width, SCREEN.height);
