@@ -38,11 +38,13 @@ test("an events file that cannot be written costs one warning line, never the wi
     { name: "a link planted at its name", events: () => link(planted, path.join(dir, "link")), reason: "is a link, which is not followed" },
     { name: "a file in a folder that does not exist", events: () => path.join(dir, "gone", "events.log"), reason: "its folder does not exist" },
   ];
-  const screen = await startVirtualScreen(1280, 1024);
-  t.after(() => screen.stop());
   for (const c of cases) {
-    await t.test(c.name, async () => {
+    await t.test(c.name, async (caseContext) => {
       const events = c.events();
+      // A screen of its own: a server whose last client has just gone resets, and refuses
+      // clients meanwhile.
+      const screen = await startVirtualScreen(1280, 1024);
+      caseContext.after(() => screen.stop());
       const dashboard = await startDashboard({
         display: screen.display,
         args: [cards],
