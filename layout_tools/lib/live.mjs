@@ -69,9 +69,10 @@ export async function waitFor(isDone, what, limitMs = 10_000) {
 }
 
 // Starts a virtual X screen of `width` x `height` pixels on a display number that the server
-// picks itself. Resolves to { display: ":N", stop() }.
+// picks itself. Resolves to { display: ":N", stop() }. The server does not reset when its last
+// client goes, so that one screen can take one dashboard after another.
 export async function startVirtualScreen(width, height) {
-  const server = startBounded("Xvfb", ["-displayfd", "3", "-screen", "0", `${width}x${height}x24`, "-nolisten", "tcp"], {
+  const server = startBounded("Xvfb", ["-displayfd", "3", "-screen", "0", `${width}x${height}x24`, "-nolisten", "tcp", "-noreset"], {
     stdio: ["ignore", "ignore", "pipe", "pipe"],
   });
   let said = "";
