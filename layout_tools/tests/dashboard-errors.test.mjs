@@ -2,7 +2,7 @@
 // display server: one line that names the problem and what to do, within seconds.
 
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
+import { execFileSync, spawnSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
@@ -38,6 +38,8 @@ test("a wrong command line, a bad cards file or no display gets one line and a f
   writeFileSync(good, '{"cards": [{"title": "t", "image": null, "notes": []}]}');
   const broken = path.join(dir, "broken.json");
   writeFileSync(broken, '{"cards": [');
+  const fifo = path.join(dir, "fifo.json");
+  execFileSync("mkfifo", [fifo]);
   // A display whose socket cannot exist: no X server answers it, and no one else's is used.
   const deadDisplay = path.join(dir, "no-such-socket:0");
   const cases = [
@@ -47,6 +49,9 @@ test("a wrong command line, a bad cards file or no display gets one line and a f
     { name: "two cards files", args: [good, broken], status: 2, line: /^dashboard: one cards file only, got .*good\.json and .*broken\.json; see/ },
     { name: "--events without a file", args: ["--events"], status: 2, line: /^dashboard: --events needs a file; see/ },
     { name: "missing cards file", args: [path.join(dir, "gone.json")], status: 1, line: /^dashboard: .*gone\.json: no such file; give a cards file/ },
+    { name: "a folder as the cards file", args: [dir], status: 1, line: /^dashboard: \S+ is a folder; give a cards file/ },
+    // Refused before anything opens it, so no writer is waited for.
+    { name: "a FIFO as the cards file", args: [fifo], status: 1, line: /^dashboard: .*fifo\.json is not a regular file; give a cards file/ },
     // Read before any window opens, so even where none could.
     { name: "invalid cards file", args: [broken], env: { DISPLAY: deadDisplay }, status: 1, line: /^dashboard: .*broken\.json: not valid JSON: parse error at line 1, column 12/ },
     {
