@@ -3,7 +3,7 @@
 
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
-import { writeFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
@@ -30,6 +30,14 @@ test("--help prints the usage and what the pointer and keys do", () => {
     assert.match(run.stdout, /arrow keys/);
     assert.equal(run.stderr, "");
   }
+});
+
+test("--version prints one line and nothing else", () => {
+  const version = readFileSync(path.join(import.meta.dirname, "../../VERSION"), "utf8").trim();
+  const run = runDashboard(["--version"], { DISPLAY: "", WAYLAND_DISPLAY: "" });
+  assert.equal(run.status, 0, run.stderr);
+  assert.equal(run.stdout, `dashboard ${version}\n`);
+  assert.equal(run.stderr, "");
 });
 
 test("a wrong command line, a bad cards file or no display gets one line and a failure status", async (t) => {

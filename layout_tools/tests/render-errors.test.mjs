@@ -201,16 +201,22 @@ test("the command line: help, sizes, options and path arguments", async (t) => {
     { name: "unknown option", args: ["--sizes", "960x800", "out.png"], status: 2, line: "render-dashboard: unknown option --sizes" },
     { name: "--size without a value", args: ["--size"], status: 2, line: "render-dashboard: --size needs a value" },
     { name: "at the minimum size", args: ["--size", "480x360", "min.png", cards], status: 0, picture: ["min.png", 480, 360] },
-    { name: "one pixel narrower", args: ["--size", "479x360", "out.png", cards], status: 1, line: `render-dashboard: --size 479x360: ${outside}` },
-    { name: "one pixel lower", args: ["--size=480x359", "out.png", cards], status: 1, line: `render-dashboard: --size 480x359: ${outside}` },
-    { name: "one pixel wider than 4K", args: ["--size", "3841x2160", "out.png", cards], status: 1, line: `render-dashboard: --size 3841x2160: ${outside}` },
-    { name: "one pixel higher than 4K", args: ["--size", "3840x2161", "out.png", cards], status: 1, line: `render-dashboard: --size 3840x2161: ${outside}` },
-    { name: "leading zero", args: ["--size", "0960x800", "out.png"], status: 1, line: `render-dashboard: --size 0960x800: ${notDecimal}` },
-    { name: "overflowing number", args: ["--size", "99999999999999999999x800", "out.png"], status: 1, line: `render-dashboard: --size 99999999999999999999x800: ${notDecimal}` },
-    { name: "negative", args: ["--size", "-960x800", "out.png"], status: 1, line: `render-dashboard: --size -960x800: ${notDecimal}` },
-    { name: "line break in the size", args: ["--size", "960x800\n", "out.png"], status: 1, line: `render-dashboard: --size $'960x800\\n': ${notDecimal}` },
+    { name: "one pixel narrower", args: ["--size", "479x360", "out.png", cards], status: 2, line: `render-dashboard: --size 479x360: ${outside}` },
+    { name: "one pixel lower", args: ["--size=480x359", "out.png", cards], status: 2, line: `render-dashboard: --size 480x359: ${outside}` },
+    { name: "one pixel wider than 4K", args: ["--size", "3841x2160", "out.png", cards], status: 2, line: `render-dashboard: --size 3841x2160: ${outside}` },
+    { name: "one pixel higher than 4K", args: ["--size", "3840x2161", "out.png", cards], status: 2, line: `render-dashboard: --size 3840x2161: ${outside}` },
+    { name: "leading zero", args: ["--size", "0960x800", "out.png"], status: 2, line: `render-dashboard: --size 0960x800: ${notDecimal}` },
+    { name: "overflowing number", args: ["--size", "99999999999999999999x800", "out.png"], status: 2, line: `render-dashboard: --size 99999999999999999999x800: ${notDecimal}` },
+    { name: "negative", args: ["--size", "-960x800", "out.png"], status: 2, line: `render-dashboard: --size -960x800: ${notDecimal}` },
+    { name: "line break in the size", args: ["--size", "960x800\n", "out.png"], status: 2, line: `render-dashboard: --size $'960x800\\n': ${notDecimal}` },
     { name: "picture named like an option", args: ["--", "-h.png", cards], status: 0, picture: ["-h.png", 960, 800] },
     { name: "too many paths", args: ["a.png", cards, "b"], status: 2, line: "render-dashboard: give the picture to write" },
+    { name: "not a size", args: ["--size", "abc", "out.png"], status: 2, line: `render-dashboard: --size abc: ${notDecimal}` },
+    { name: "--version", args: ["--version"], status: 0, stdout: `render-dashboard ${readFileSync(path.join(import.meta.dirname, "../../VERSION"), "utf8").trim()}`, oneLine: true },
+    { name: "a JPEG name", args: ["x.jpg", cards], status: 2, line: "render-dashboard: x.jpg does not end in .png" },
+    { name: "no extension", args: ["out", cards], status: 2, line: "render-dashboard: out does not end in .png" },
+    { name: ".png inside the name", args: ["out.png.jpg", cards], status: 2, line: "render-dashboard: out.png.jpg does not end in .png" },
+    { name: "an upper-case .PNG", args: ["upper.PNG", cards], status: 0, picture: ["upper.PNG", 960, 800] },
   ];
   for (const c of cases) {
     await t.test(c.name, () => {
@@ -218,6 +224,7 @@ test("the command line: help, sizes, options and path arguments", async (t) => {
       if (c.stdout) {
         assert.equal(run.status, c.status, run.stderr);
         assert.equal(lines(run.stdout)[0], c.stdout);
+        if (c.oneLine) assert.equal(run.stdout, `${c.stdout}\n`);
         assert.equal(existsSync(path.join(dir, "out.png")), false, "a picture was written");
         return;
       }

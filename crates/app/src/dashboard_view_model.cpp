@@ -1,5 +1,6 @@
 #include "dashboard_view_model.hpp"
 
+#include <app/version.hpp>
 #include <string>
 #include <utility>
 
@@ -137,5 +138,7 @@ NotePreview note_preview_with(const Kernel& kernel, std::span<const NoteEntry> e
 }
 
 }  // namespace detail
+
+std::string_view version() noexcept { return APP_VERSION_STRING; }
 
 }  // namespace app

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <app/version.hpp>
 #include <array>
 #include <cstdint>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,6 +102,19 @@ TEST(StateEnumerations, DefaultsAreIdleAndNoneNotTheZeroValue) {
   EXPECT_NE(DEFAULT_SELECTION_STATE, SelectionState::Hovered);
   EXPECT_NE(DEFAULT_SELECTION_STATE, SelectionState::Selected);
   EXPECT_NE(DEFAULT_SELECTION_STATE, SelectionState{});
+}
+
+// --- The version -------------------------------------------------------------------------------
+
+// The library, its header's macros and the project's VERSION file name one version.
+TEST(Version, LibraryHeaderAndVersionFileAgree) {
+  EXPECT_EQ(version(), APP_VERSION_STRING);
+  EXPECT_EQ(version(), std::to_string(APP_VERSION_MAJOR) + "." + std::to_string(APP_VERSION_MINOR) +
+                           "." + std::to_string(APP_VERSION_PATCH));
+  std::ifstream version_file{PROJECT_VERSION_FILE};
+  std::string project_version;
+  ASSERT_TRUE(std::getline(version_file, project_version)) << PROJECT_VERSION_FILE;
+  EXPECT_EQ(version(), project_version);
 }
 
 // --- The state a card shows ---------------------------------------------------------------------
