@@ -54,7 +54,13 @@ process.env.RAW_NAME_PROGRAM = cardPreviews;
 // Returns `bytes` as text: ASCII as it is, but a backslash doubled and any other byte as "\xHH".
 function escapedBytes(bytes) {
   return [...bytes]
-    .map((byte) => (byte === 0x5c ? "\\\\" : byte < 0x80 ? String.fromCharCode(byte) : `\\x${byte.toString(16).toUpperCase().padStart(2, "0")}`))
+    .map((byte) =>
+      byte === 0x5c
+        ? "\\\\"
+        : byte < 0x80
+          ? String.fromCharCode(byte)
+          : `\\x${byte.toString(16).toUpperCase().padStart(2, "0")}`,
+    )
     .join("");
 }
 
@@ -95,7 +101,12 @@ function openEventsFile(file) {
   try {
     fd = openSync(
       file,
-      constants.O_WRONLY | constants.O_APPEND | constants.O_CREAT | constants.O_NOFOLLOW | constants.O_NONBLOCK | constants.O_NOCTTY,
+      constants.O_WRONLY |
+        constants.O_APPEND |
+        constants.O_CREAT |
+        constants.O_NOFOLLOW |
+        constants.O_NONBLOCK |
+        constants.O_NOCTTY,
       0o644,
     );
   } catch (error) {
@@ -112,7 +123,9 @@ function openEventsFile(file) {
 
 // Says in one line that the events file `file` takes no more events, and why.
 function warnEventsLost(file, reason) {
-  console.error(printable(`dashboard: warning: --events ${file}: ${oneLine(reason)}; events are not logged, the window goes on`));
+  console.error(
+    printable(`dashboard: warning: --events ${file}: ${oneLine(reason)}; events are not logged, the window goes on`),
+  );
 }
 
 let eventsFd = eventsFile ? openEventsFile(eventsFile) : null;
@@ -233,7 +246,9 @@ function showable(rows, layout) {
 // still show.
 async function readCards() {
   const { rows, warnings } =
-    typeof cardsFile === "string" ? await readRows(cardPreviews, cardsFile) : await readRows(RAW_NAME_RUNNER, cardsName);
+    typeof cardsFile === "string"
+      ? await readRows(cardPreviews, cardsFile)
+      : await readRows(RAW_NAME_RUNNER, cardsName);
   for (const line of warnings) console.error(line);
   return rows;
 }
@@ -303,7 +318,11 @@ function showDetails() {
   }
   // The notes go to the window as a model of their own, which it reads a row at a time as they
   // come into view, rather than as an array it would copy whole.
-  dashboard.details = { title: cards[selected].title, image: cards[selected].image, notes: new slint.ArrayModel(notes[selected]) };
+  dashboard.details = {
+    title: cards[selected].title,
+    image: cards[selected].image,
+    notes: new slint.ArrayModel(notes[selected]),
+  };
   if (!detailsOpen) {
     detailsOpen = true;
     dashboard.details_open = true;

@@ -50,7 +50,11 @@ function open(cards, name) {
 
 // Resolves once the events hold `count` lines matching `pattern`.
 function eventCount(dashboard, pattern, count, limitMs = 120_000) {
-  return waitFor(() => dashboard.events().filter((line) => pattern.test(line)).length >= count, `${count} x ${pattern}`, limitMs);
+  return waitFor(
+    () => dashboard.events().filter((line) => pattern.test(line)).length >= count,
+    `${count} x ${pattern}`,
+    limitMs,
+  );
 }
 
 // Presses F5 `count` times, each once the refresh before has ended; `done` is how many refreshes
@@ -198,5 +202,6 @@ try {
 
 console.log("| measure | figure | bound | holds |");
 console.log("| --- | --- | --- | --- |");
-for (const { what, figure, bound, holds } of results) console.log(`| ${what} | ${figure} | ${bound} | ${holds ? "yes" : "NO"} |`);
+for (const { what, figure, bound, holds } of results)
+  console.log(`| ${what} | ${figure} | ${bound} | ${holds ? "yes" : "NO"} |`);
 process.exit(failed ? 1 : 0);

@@ -74,9 +74,13 @@ export async function waitFor(isDone, what, limitMs = 10_000) {
 // picks itself. Resolves to { display: ":N", stop() }. The server does not reset when its last
 // client goes, so that one screen can take one dashboard after another.
 export async function startVirtualScreen(width, height) {
-  const server = startBounded("Xvfb", ["-displayfd", "3", "-screen", "0", `${width}x${height}x24`, "-nolisten", "tcp", "-noreset"], {
-    stdio: ["ignore", "ignore", "pipe", "pipe"],
-  });
+  const server = startBounded(
+    "Xvfb",
+    ["-displayfd", "3", "-screen", "0", `${width}x${height}x24`, "-nolisten", "tcp", "-noreset"],
+    {
+      stdio: ["ignore", "ignore", "pipe", "pipe"],
+    },
+  );
   let said = "";
   server.stdio[3].on("data", (chunk) => {
     said += chunk;
@@ -159,8 +163,17 @@ export function residentBytes(pid) {
 // running(), pointAt(x, y), click(x, y), key(name), picture(), exited, stop() }; coordinates are
 // the window's, `pid` is that of the dashboard's own process, `running()` says whether it still
 // runs with its window, and `exited` resolves to the dashboard's exit status once it has exited.
-export async function startDashboard({ display, args = [], env = {}, eventsFile, logged = true, escapedName, fileSizeLimitKiB }) {
-  const wrapper = 'ulimit -f "$FILE_SIZE_LIMIT"; [[ -z $ESCAPED_NAME ]] || set -- "$@" "$(printf %b "$ESCAPED_NAME")"; exec "$0" "$@"';
+export async function startDashboard({
+  display,
+  args = [],
+  env = {},
+  eventsFile,
+  logged = true,
+  escapedName,
+  fileSizeLimitKiB,
+}) {
+  const wrapper =
+    'ulimit -f "$FILE_SIZE_LIMIT"; [[ -z $ESCAPED_NAME ]] || set -- "$@" "$(printf %b "$ESCAPED_NAME")"; exec "$0" "$@"';
   const dashboard = startBounded("bash", ["-c", wrapper, DASHBOARD, "--events", eventsFile, ...args], {
     env: {
       ...process.env,
@@ -192,7 +205,8 @@ export async function startDashboard({ display, args = [], env = {}, eventsFile,
     if (logged) await waitForLine((line) => line.startsWith("shown "), "the dashboard's window", WINDOW_START_MS);
     const windowId = await waitFor(
       () => {
-        if (dashboard.exitCode !== null) throw new Error(`the dashboard exited (${dashboard.exitCode}) before its window showed`);
+        if (dashboard.exitCode !== null)
+          throw new Error(`the dashboard exited (${dashboard.exitCode}) before its window showed`);
         return windowOn(display);
       },
       "the dashboard's window",

@@ -51,17 +51,53 @@ test("a wrong command line, a bad cards file or no display gets one line and a f
   // A display whose socket cannot exist: no X server answers it, and no one else's is used.
   const deadDisplay = path.join(dir, "no-such-socket:0");
   const cases = [
-    { name: "unknown option", args: ["--frobnicate"], status: 2, line: /^dashboard: unknown option --frobnicate; see 'scripts\/dashboard --help'$/ },
+    {
+      name: "unknown option",
+      args: ["--frobnicate"],
+      status: 2,
+      line: /^dashboard: unknown option --frobnicate; see 'scripts\/dashboard --help'$/,
+    },
     // A line break in an argument is shown escaped, so the message stays one line.
-    { name: "option with a line break", args: ["--x\ny"], status: 2, line: /^dashboard: unknown option \$'--x\\ny'; see/ },
-    { name: "two cards files", args: [good, broken], status: 2, line: /^dashboard: one cards file only, got .*good\.json and .*broken\.json; see/ },
+    {
+      name: "option with a line break",
+      args: ["--x\ny"],
+      status: 2,
+      line: /^dashboard: unknown option \$'--x\\ny'; see/,
+    },
+    {
+      name: "two cards files",
+      args: [good, broken],
+      status: 2,
+      line: /^dashboard: one cards file only, got .*good\.json and .*broken\.json; see/,
+    },
     { name: "--events without a file", args: ["--events"], status: 2, line: /^dashboard: --events needs a file; see/ },
-    { name: "missing cards file", args: [path.join(dir, "gone.json")], status: 1, line: /^dashboard: .*gone\.json: no such file; give a cards file/ },
-    { name: "a folder as the cards file", args: [dir], status: 1, line: /^dashboard: \S+ is a folder; give a cards file/ },
+    {
+      name: "missing cards file",
+      args: [path.join(dir, "gone.json")],
+      status: 1,
+      line: /^dashboard: .*gone\.json: no such file; give a cards file/,
+    },
+    {
+      name: "a folder as the cards file",
+      args: [dir],
+      status: 1,
+      line: /^dashboard: \S+ is a folder; give a cards file/,
+    },
     // Refused before anything opens it, so no writer is waited for.
-    { name: "a FIFO as the cards file", args: [fifo], status: 1, line: /^dashboard: .*fifo\.json is not a regular file; give a cards file/ },
+    {
+      name: "a FIFO as the cards file",
+      args: [fifo],
+      status: 1,
+      line: /^dashboard: .*fifo\.json is not a regular file; give a cards file/,
+    },
     // Read before any window opens, so even where none could.
-    { name: "invalid cards file", args: [broken], env: { DISPLAY: deadDisplay }, status: 1, line: /^dashboard: .*broken\.json: not valid JSON: parse error at line 1, column 12/ },
+    {
+      name: "invalid cards file",
+      args: [broken],
+      env: { DISPLAY: deadDisplay },
+      status: 1,
+      line: /^dashboard: .*broken\.json: not valid JSON: parse error at line 1, column 12/,
+    },
     {
       name: "no display set",
       args: [good],

@@ -24,29 +24,43 @@ async function refreshUntil(dashboard, count) {
   }
 }
 
-test("a hundred refreshes of the sample cards, pictures and all, leave the resident size within a tenth", { timeout: LIVE_TEST_LIMIT_MS }, async (t) => {
-  const dashboard = await openDashboard(t, { args: [SAMPLE_CARDS] });
-  await refreshUntil(dashboard, 10);
-  const before = residentBytes(dashboard.pid);
-  await refreshUntil(dashboard, 110);
-  const after = residentBytes(dashboard.pid);
-  assert.ok(after <= before * 1.1, `${Math.round(before / MEGABYTE)} MB -> ${Math.round(after / MEGABYTE)} MB`);
-});
+test(
+  "a hundred refreshes of the sample cards, pictures and all, leave the resident size within a tenth",
+  { timeout: LIVE_TEST_LIMIT_MS },
+  async (t) => {
+    const dashboard = await openDashboard(t, { args: [SAMPLE_CARDS] });
+    await refreshUntil(dashboard, 10);
+    const before = residentBytes(dashboard.pid);
+    await refreshUntil(dashboard, 110);
+    const after = residentBytes(dashboard.pid);
+    assert.ok(after <= before * 1.1, `${Math.round(before / MEGABYTE)} MB -> ${Math.round(after / MEGABYTE)} MB`);
+  },
+);
 
-test("the details of a card with 20,000 notes take memory for the notes in view only", { timeout: LIVE_TEST_LIMIT_MS }, async (t) => {
-  const file = path.join(scratchDir(t), "cards.json");
-  const notes = Array.from({ length: 20_000 }, (_, index) => ({ aux_text: "", body: `Note ${index + 1} of the card` }));
-  writeFileSync(file, JSON.stringify({ cards: [{ title: "Many notes", image: null, notes }] }));
-  const dashboard = await openDashboard(t, { args: [file] });
-  dashboard.key("Right");
-  await dashboard.waitForEvent("selected 0");
-  await dashboard.picture();
-  const grid = residentBytes(dashboard.pid);
-  dashboard.key("Return");
-  await dashboard.waitForEvent("details-opened 0");
-  for (let step = 0; step < 20; step += 1) dashboard.key("Down");
-  await dashboard.picture();
-  const details = residentBytes(dashboard.pid);
-  // Laid out whole, the notes took about 35 KB each: 700 MB here.
-  assert.ok(details - grid < 64 * MEGABYTE, `${Math.round(grid / MEGABYTE)} MB -> ${Math.round(details / MEGABYTE)} MB`);
-});
+test(
+  "the details of a card with 20,000 notes take memory for the notes in view only",
+  { timeout: LIVE_TEST_LIMIT_MS },
+  async (t) => {
+    const file = path.join(scratchDir(t), "cards.json");
+    const notes = Array.from({ length: 20_000 }, (_, index) => ({
+      aux_text: "",
+      body: `Note ${index + 1} of the card`,
+    }));
+    writeFileSync(file, JSON.stringify({ cards: [{ title: "Many notes", image: null, notes }] }));
+    const dashboard = await openDashboard(t, { args: [file] });
+    dashboard.key("Right");
+    await dashboard.waitForEvent("selected 0");
+    await dashboard.picture();
+    const grid = residentBytes(dashboard.pid);
+    dashboard.key("Return");
+    await dashboard.waitForEvent("details-opened 0");
+    for (let step = 0; step < 20; step += 1) dashboard.key("Down");
+    await dashboard.picture();
+    const details = residentBytes(dashboard.pid);
+    // Laid out whole, the notes took about 35 KB each: 700 MB here.
+    assert.ok(
+      details - grid < 64 * MEGABYTE,
+      `${Math.round(grid / MEGABYTE)} MB -> ${Math.round(details / MEGABYTE)} MB`,
+    );
+  },
+);

@@ -38,7 +38,11 @@ const SAMPLE_IMAGE = path.resolve(import.meta.dirname, "../../crates/app/ui/samp
 const SANITIZED = process.env.CARD_PREVIEWS_SANITIZED === "1";
 const BOUNDED_RENDER = SANITIZED ? [RENDER] : ["prlimit", `--as=${MEMORY_LIMIT_BYTES}`, "--", RENDER];
 const BOUNDED_ENV = SANITIZED
-  ? { ASAN_OPTIONS: [process.env.ASAN_OPTIONS, "max_allocation_size_mb=256:hard_rss_limit_mb=1024"].filter(Boolean).join(":") }
+  ? {
+      ASAN_OPTIONS: [process.env.ASAN_OPTIONS, "max_allocation_size_mb=256:hard_rss_limit_mb=1024"]
+        .filter(Boolean)
+        .join(":"),
+    }
   : {};
 
 // Runs the render command with `args` under the memory bound and a time bound.
@@ -81,7 +85,8 @@ test("a bad cards file gets one line naming the file and the problem", async (t)
     },
     {
       name: "misspelt field",
-      make: (cards) => writeFileSync(cards, '{"cards": [{"title": "t", "image": null, "notes": [], "Selection": "None"}]}'),
+      make: (cards) =>
+        writeFileSync(cards, '{"cards": [{"title": "t", "image": null, "notes": [], "Selection": "None"}]}'),
       line: (cards) => `card_previews: ${cards}: cards[0]: unknown field "Selection"`,
     },
     { name: "no such file", make: () => {}, line: (cards) => `card_previews: ${cards}: cannot be opened` },
@@ -146,7 +151,11 @@ test("a bad image is one card's problem: a warning, and the picture all the same
       const out = path.join(folder, "out.png");
 
       const from = c.from === "render" ? "render" : "card_previews";
-      assertOutcome(runBounded([out, cards]), 0, `${from}: warning: ${cards}: cards[0] "Bad\\x0Aimage": image "image.png" ${c.problem}`);
+      assertOutcome(
+        runBounded([out, cards]),
+        0,
+        `${from}: warning: ${cards}: cards[0] "Bad\\x0Aimage": image "image.png" ${c.problem}`,
+      );
       assert.equal(readPicture(out).width, 960);
     });
   }
@@ -198,24 +207,95 @@ test("the command line: help, sizes, options and path arguments", async (t) => {
     { name: "--help", args: ["--help"], status: 0, stdout: usage },
     { name: "-h", args: ["-h", "out.png"], status: 0, stdout: usage },
     { name: "no arguments", args: [], status: 2, line: "render-dashboard: give the picture to write" },
-    { name: "unknown option", args: ["--sizes", "960x800", "out.png"], status: 2, line: "render-dashboard: unknown option --sizes" },
+    {
+      name: "unknown option",
+      args: ["--sizes", "960x800", "out.png"],
+      status: 2,
+      line: "render-dashboard: unknown option --sizes",
+    },
     { name: "--size without a value", args: ["--size"], status: 2, line: "render-dashboard: --size needs a value" },
-    { name: "at the minimum size", args: ["--size", "480x360", "min.png", cards], status: 0, picture: ["min.png", 480, 360] },
-    { name: "one pixel narrower", args: ["--size", "479x360", "out.png", cards], status: 2, line: `render-dashboard: --size 479x360: ${outside}` },
-    { name: "one pixel lower", args: ["--size=480x359", "out.png", cards], status: 2, line: `render-dashboard: --size 480x359: ${outside}` },
-    { name: "one pixel wider than 4K", args: ["--size", "3841x2160", "out.png", cards], status: 2, line: `render-dashboard: --size 3841x2160: ${outside}` },
-    { name: "one pixel higher than 4K", args: ["--size", "3840x2161", "out.png", cards], status: 2, line: `render-dashboard: --size 3840x2161: ${outside}` },
-    { name: "leading zero", args: ["--size", "0960x800", "out.png"], status: 2, line: `render-dashboard: --size 0960x800: ${notDecimal}` },
-    { name: "overflowing number", args: ["--size", "99999999999999999999x800", "out.png"], status: 2, line: `render-dashboard: --size 99999999999999999999x800: ${notDecimal}` },
-    { name: "negative", args: ["--size", "-960x800", "out.png"], status: 2, line: `render-dashboard: --size -960x800: ${notDecimal}` },
-    { name: "line break in the size", args: ["--size", "960x800\n", "out.png"], status: 2, line: `render-dashboard: --size $'960x800\\n': ${notDecimal}` },
+    {
+      name: "at the minimum size",
+      args: ["--size", "480x360", "min.png", cards],
+      status: 0,
+      picture: ["min.png", 480, 360],
+    },
+    {
+      name: "one pixel narrower",
+      args: ["--size", "479x360", "out.png", cards],
+      status: 2,
+      line: `render-dashboard: --size 479x360: ${outside}`,
+    },
+    {
+      name: "one pixel lower",
+      args: ["--size=480x359", "out.png", cards],
+      status: 2,
+      line: `render-dashboard: --size 480x359: ${outside}`,
+    },
+    {
+      name: "one pixel wider than 4K",
+      args: ["--size", "3841x2160", "out.png", cards],
+      status: 2,
+      line: `render-dashboard: --size 3841x2160: ${outside}`,
+    },
+    {
+      name: "one pixel higher than 4K",
+      args: ["--size", "3840x2161", "out.png", cards],
+      status: 2,
+      line: `render-dashboard: --size 3840x2161: ${outside}`,
+    },
+    {
+      name: "leading zero",
+      args: ["--size", "0960x800", "out.png"],
+      status: 2,
+      line: `render-dashboard: --size 0960x800: ${notDecimal}`,
+    },
+    {
+      name: "overflowing number",
+      args: ["--size", "99999999999999999999x800", "out.png"],
+      status: 2,
+      line: `render-dashboard: --size 99999999999999999999x800: ${notDecimal}`,
+    },
+    {
+      name: "negative",
+      args: ["--size", "-960x800", "out.png"],
+      status: 2,
+      line: `render-dashboard: --size -960x800: ${notDecimal}`,
+    },
+    {
+      name: "line break in the size",
+      args: ["--size", "960x800\n", "out.png"],
+      status: 2,
+      line: `render-dashboard: --size $'960x800\\n': ${notDecimal}`,
+    },
     { name: "picture named like an option", args: ["--", "-h.png", cards], status: 0, picture: ["-h.png", 960, 800] },
-    { name: "too many paths", args: ["a.png", cards, "b"], status: 2, line: "render-dashboard: give the picture to write" },
-    { name: "not a size", args: ["--size", "abc", "out.png"], status: 2, line: `render-dashboard: --size abc: ${notDecimal}` },
-    { name: "--version", args: ["--version"], status: 0, stdout: `render-dashboard ${readFileSync(path.join(import.meta.dirname, "../../VERSION"), "utf8").trim()}`, oneLine: true },
+    {
+      name: "too many paths",
+      args: ["a.png", cards, "b"],
+      status: 2,
+      line: "render-dashboard: give the picture to write",
+    },
+    {
+      name: "not a size",
+      args: ["--size", "abc", "out.png"],
+      status: 2,
+      line: `render-dashboard: --size abc: ${notDecimal}`,
+    },
+    {
+      name: "--version",
+      args: ["--version"],
+      status: 0,
+      stdout: `render-dashboard ${readFileSync(path.join(import.meta.dirname, "../../VERSION"), "utf8").trim()}`,
+      oneLine: true,
+    },
     { name: "a JPEG name", args: ["x.jpg", cards], status: 2, line: "render-dashboard: x.jpg does not end in .png" },
     { name: "no extension", args: ["out", cards], status: 2, line: "render-dashboard: out does not end in .png" },
-    { name: ".png inside the name", args: ["out.png.jpg", cards], status: 2, line: "render-dashboard: out.png.jpg does not end in .png" },
+    {
+      name: ".png inside the name",
+      args: ["out.png.jpg", cards],
+      status: 2,
+      line: "render-dashboard: out.png.jpg does not end in .png",
+    },
     { name: "an upper-case .PNG", args: ["upper.PNG", cards], status: 0, picture: ["upper.PNG", 960, 800] },
   ];
   for (const c of cases) {
@@ -255,7 +335,8 @@ test("the output path is never followed, opened or replaced when it is not a pla
   const dir = scratchDir(t);
   const cards = path.join(dir, "cards.json");
   writeFileSync(cards, GOOD_CARDS);
-  const refused = (out) => `render-dashboard: ${out} is a link, folder or special file, not a picture; it is left alone`;
+  const refused = (out) =>
+    `render-dashboard: ${out} is a link, folder or special file, not a picture; it is left alone`;
   const cases = [
     {
       name: "link to a file",
@@ -272,13 +353,25 @@ test("the output path is never followed, opened or replaced when it is not a pla
       line: refused,
       kept: (out) => assert.ok(lstatSync(out).isFIFO()),
     },
-    { name: "folder", make: (out) => mkdirSync(out), line: refused, kept: (out) => assert.ok(statSync(out).isDirectory()) },
-    { name: "device", out: "/dev/null", make: () => {}, line: refused, kept: () => assert.ok(statSync("/dev/null").isCharacterDevice()) },
+    {
+      name: "folder",
+      make: (out) => mkdirSync(out),
+      line: refused,
+      kept: (out) => assert.ok(statSync(out).isDirectory()),
+    },
+    {
+      name: "device",
+      out: "/dev/null",
+      make: () => {},
+      line: refused,
+      kept: () => assert.ok(statSync("/dev/null").isCharacterDevice()),
+    },
     {
       name: "missing folder",
       out: path.join(dir, "nowhere", "out.png"),
       make: () => {},
-      line: () => `render-dashboard: the folder ${path.join(dir, "nowhere")} of the picture does not exist; create it first`,
+      line: () =>
+        `render-dashboard: the folder ${path.join(dir, "nowhere")} of the picture does not exist; create it first`,
       kept: () => assert.equal(existsSync(path.join(dir, "nowhere")), false),
     },
     {
@@ -327,7 +420,15 @@ test("a full disk gets one line, for the picture's folder and for the scratch fo
   writeFileSync(cards, GOOD_CARDS);
   const full = path.join(dir, "full");
   mkdirSync(full);
-  const onFullDisk = ["unshare", "--mount", "sh", "-c", 'mount -t tmpfs -o size=8k tmpfs "$0" && exec "$@"', full, ...BOUNDED_RENDER];
+  const onFullDisk = [
+    "unshare",
+    "--mount",
+    "sh",
+    "-c",
+    'mount -t tmpfs -o size=8k tmpfs "$0" && exec "$@"',
+    full,
+    ...BOUNDED_RENDER,
+  ];
   const cases = [
     {
       name: "picture's folder",
@@ -449,8 +550,14 @@ test("a render killed outright leaves neither its X server nor its node running"
     await new Promise((resolve) => setTimeout(resolve, 100));
     below = descendantsOf(child.pid);
   }
-  assert.ok(below.some((pid) => commandOf(pid) === "node"), "no node below the render");
-  assert.ok(below.some((pid) => /^Xvfb/.test(commandOf(pid))), "no X server below the render");
+  assert.ok(
+    below.some((pid) => commandOf(pid) === "node"),
+    "no node below the render",
+  );
+  assert.ok(
+    below.some((pid) => /^Xvfb/.test(commandOf(pid))),
+    "no X server below the render",
+  );
 
   // Whatever outlives a failure is not left to run on.
   t.after(() => {
