@@ -371,8 +371,8 @@ struct BlockScan {
     if (Ops::lane_bits(lanes_in<OTHER_WHITE_SPACE_LEAD_BYTES>(first)) == 0) {
       return {ideographic, 0, Ops::lane_bits(ideographic)};
     }
-    const Lanes two_byte =
-        Ops::both(Ops::equal(first, 0xC2), Ops::either(Ops::equal(second, 0x85), Ops::equal(second, 0xA0)));
+    const Lanes two_byte = Ops::both(
+        Ops::equal(first, 0xC2), Ops::either(Ops::equal(second, 0x85), Ops::equal(second, 0xA0)));
     const Lanes ogham = Ops::both(Ops::equal(first, 0xE1),
                                   Ops::both(Ops::equal(second, 0x9A), Ops::equal(third, 0x80)));
     const Lanes up_to_0a = Ops::within(third, 0x80, 0x8A);
