@@ -41,11 +41,15 @@ function fail(message) {
 
 // Returns the PNG bytes of the top left `width` x `height` pixels of the screen.
 function takePicture(width, height) {
-  return execFileSync("import", ["-window", "root", "-crop", `${width}x${height}+0+0`, "+repage", "-strip", "PNG24:-"], {
-    stdio: ["ignore", "pipe", "pipe"],
-    maxBuffer: 4 * Number(width) * Number(height) + (1 << 20),
-    timeout: PICTURE_TIMEOUT_MS,
-  });
+  return execFileSync(
+    "import",
+    ["-window", "root", "-crop", `${width}x${height}+0+0`, "+repage", "-strip", "PNG24:-"],
+    {
+      stdio: ["ignore", "pipe", "pipe"],
+      maxBuffer: 4 * Number(width) * Number(height) + (1 << 20),
+      timeout: PICTURE_TIMEOUT_MS,
+    },
+  );
 }
 
 if (!cardsName) {
@@ -159,7 +163,9 @@ function pictureWhenSettled() {
   } catch (error) {
     // ImageMagick keeps its scratch files in TMPDIR, so a full disk shows here too.
     const said = String(error.stderr ?? error.message).trim();
-    fail(`ImageMagick's import could not take the picture (${said}); check that TMPDIR has room and that display ${process.env.DISPLAY} works`);
+    fail(
+      `ImageMagick's import could not take the picture (${said}); check that TMPDIR has room and that display ${process.env.DISPLAY} works`,
+    );
   }
   if (previous && previous.equals(current)) {
     keep(current);

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dashboard_view_model.hpp"
@@ -251,9 +252,8 @@ TEST(NotePreviewDifferential, LongMixedWhitespaceRuns) {
 }
 
 // Every multi-byte whitespace encoding with one bit flipped: other characters, or ill-formed
-// bytes, that differ from whitespace in a single place. Each stands inside and at the end of
-// mixed whitespace runs, at every offset of a block.
-TEST(NotePreviewDifferential, OneBitFromWhitespaceIsNotWhitespace) {
+// bytes, that differ from whitespace in a single place.
+std::vector<std::string> near_misses_of_white_space() {
   std::vector<std::string> near_misses;
   for (const std::string_view white : WHITE_SPACE) {
     for (std::size_t byte = 0; white.size() > 1 && byte < white.size(); ++byte) {
@@ -266,13 +266,48 @@ TEST(NotePreviewDifferential, OneBitFromWhitespaceIsNotWhitespace) {
       }
     }
   }
+  return near_misses;
+}
+
+// Each near miss of whitespace stands inside and at the end of mixed whitespace runs, at every
+// offset of a block.
+TEST(NotePreviewDifferential, OneBitFromWhitespaceIsNotWhitespace) {
   Generator generate{0x5eed'0006};
-  for (const std::string& near_miss : near_misses) {
+  for (const std::string& near_miss : near_misses_of_white_space()) {
     for (std::size_t offset = 0; offset < BLOCK_BYTES; ++offset) {
       const std::string before = generate.white_space_run(20 + generate.below(30));
       const std::string after = generate.white_space_run(generate.below(30));
       expect_same_as_reference(joined({std::string(offset, 'w'), before, near_miss, after, "x"}));
       expect_same_as_reference(joined({std::string(offset, 'w'), before, near_miss}));
+    }
+    if (testing::Test::HasFailure()) {
+      return;
+    }
+  }
+}
+
+// Each multi-byte whitespace character and each of its near misses between words, alone or
+// beside other whitespace, at every offset of a block: the block step flattens whitespace of
+// every kind inside a block, next to the curly quotes and dashes whose lead byte it shares, and
+// leaves a character cut by the block's end to the walk.
+TEST(NotePreviewDifferential, MultiByteWhitespaceBetweenWordsAtEveryOffset) {
+  std::vector<std::string> separators = near_misses_of_white_space();
+  for (const std::string_view white : WHITE_SPACE) {
+    if (white.size() > 1) {
+      separators.emplace_back(white);
+    }
+  }
+  constexpr std::array<std::pair<std::string_view, std::string_view>, 3> NEIGHBOURS{{
+      {"", ""},
+      {" ", "\r\n"},
+      {"\u00A0", "\u2003"},
+  }};
+  for (const std::string& separator : separators) {
+    for (std::size_t offset = 0; offset < BLOCK_BYTES; ++offset) {
+      for (const auto& [before, after] : NEIGHBOURS) {
+        expect_same_as_reference(joined({std::string(offset, 'w'), before, separator, after,
+                                         "\u201Cword\u201D\u2014", separator, "end"}));
+      }
     }
     if (testing::Test::HasFailure()) {
       return;

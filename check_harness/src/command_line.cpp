@@ -57,6 +57,8 @@ Selection parse_selection(std::span<const char* const> args) {
   for (const std::string_view arg : args) {
     if (arg == "--help") {
       selection.help = true;
+    } else if (arg == "--version") {
+      selection.version = true;
     } else if (looks_like_option(arg)) {
       if (!selection.unknown_option) {
         selection.unknown_option = std::string{arg};

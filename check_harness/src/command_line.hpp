@@ -14,13 +14,14 @@ struct Selection {
   std::vector<std::string> words;             // Bare words; a check is selected if it holds any.
   std::optional<std::string> unknown_option;  // The first option GoogleTest did not take.
   bool help = false;                          // --help was given.
+  bool version = false;                       // --version was given.
 };
 
 // parse_selection()
 //
 // Returns the selection that `args` (the arguments after the program name, GoogleTest's flags
 // already removed) make. Any argument that looks like an option ("-x", "--x", "/gtest_x") and is
-// not --help is unknown: GoogleTest would have taken it if it were one of its flags.
+// not --help or --version is unknown: GoogleTest would have taken it if it were one of its flags.
 [[nodiscard]] Selection parse_selection(std::span<const char* const> args);
 
 // is_selected()

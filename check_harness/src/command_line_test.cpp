@@ -12,13 +12,15 @@ namespace {
 
 Selection parse(std::vector<const char*> args) { return parse_selection(args); }
 
-TEST(ParseSelection, SortsWordsOptionsAndHelp) {
+TEST(ParseSelection, SortsWordsOptionsHelpAndVersion) {
   const Selection words = parse({"layout", "defaults"});
   EXPECT_EQ(words.words, (std::vector<std::string>{"layout", "defaults"}));
   EXPECT_FALSE(words.unknown_option);
   EXPECT_FALSE(words.help);
 
   EXPECT_TRUE(parse({"--help"}).help);
+  EXPECT_TRUE(parse({"--version"}).version);
+  EXPECT_FALSE(words.version);
   EXPECT_EQ(parse({"word", "-v", "--verbose"}).unknown_option, "-v");
   EXPECT_EQ(parse({"--gtest_fliter=x"}).unknown_option, "--gtest_fliter=x");
   EXPECT_EQ(parse({"/gtest_filter=x"}).unknown_option, "/gtest_filter=x");

@@ -235,7 +235,8 @@ std::optional<std::string> unreachable_stream(const std::vector<std::string>& ar
 
 }  // namespace
 
-int run_checks(std::span<const TestDescriptor> checks, int argc, char** argv) {
+int run_checks(std::span<const TestDescriptor> checks, int argc, char** argv,
+               std::string_view version) {
   const std::string program_file =
       argc > 0 ? std::filesystem::path{argv[0]}.filename().string() : std::string{"checks"};
   const std::string program = detail::shown_argument(program_file);
@@ -278,12 +279,19 @@ int run_checks(std::span<const TestDescriptor> checks, int argc, char** argv) {
 
   const detail::Selection selection =
       detail::parse_selection({gtest_argv.data() + 1, gtest_argv.data() + gtest_argc});
+  if (selection.version && version.empty()) {
+    return refuse(2, "unknown option '--version'" + see_the_options);
+  }
   if (selection.unknown_option) {
     return refuse(2, "unknown option '" + detail::shown_argument(*selection.unknown_option) + "'" +
                          see_the_options);
   }
   if (selection.help) {
     std::cout << gtest_text << WORDS_HELP;
+    return 0;
+  }
+  if (selection.version) {
+    std::cout << program << " " << version << "\n";
     return 0;
   }
 

@@ -73,4 +73,14 @@ TEST(RunChecks, ReportsKindAndSourcePositionOfEachCheck) {
       << xml;
 }
 
+// A caller that gives no version has no --version: it is an unknown option like any other.
+TEST(RunChecks, VersionIsUnknownWithoutOne) {
+  const auto result = test_support::run_process({SAMPLE_CHECKS, "--version"});
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "sample_checks: unknown option '--version'; run 'sample_checks --help' to see the "
+            "options\n");
+}
+
 }  // namespace

@@ -32,7 +32,8 @@ export function readRows(cardPreviews, cardsFile) {
         }
         const said = firstLine(stderr).replace(/^card_previews: /, "");
         if (said !== "") reject(new Error(said));
-        else if (error.killed) reject(new Error(`card_previews did not finish within ${CARD_PREVIEWS_LIMIT_MS / 1000}s on ${cardsFile}`));
+        else if (error.killed)
+          reject(new Error(`card_previews did not finish within ${CARD_PREVIEWS_LIMIT_MS / 1000}s on ${cardsFile}`));
         else reject(new Error(`cannot run ${cardPreviews}: ${error.message}`));
       },
     );

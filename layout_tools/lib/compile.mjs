@@ -25,7 +25,10 @@ export function formatDiagnostics(diagnostics) {
 export function compileLayout(layoutPath, catalogue = null) {
   try {
     if (!catalogue) return { ok: true, module: slint.loadFile(layoutPath) };
-    return { ok: true, module: slint.loadSource(translateLayout(readFileSync(layoutPath, "utf8"), catalogue), layoutPath) };
+    return {
+      ok: true,
+      module: slint.loadSource(translateLayout(readFileSync(layoutPath, "utf8"), catalogue), layoutPath),
+    };
   } catch (error) {
     if (error instanceof slint.CompileError) {
       return { ok: false, diagnostics: formatDiagnostics(error.diagnostics) };

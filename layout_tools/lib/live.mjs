@@ -71,11 +71,16 @@ export async function waitFor(isDone, what, limitMs = 10_000) {
 }
 
 // Starts a virtual X screen of `width` x `height` pixels on a display number that the server
-// picks itself. Resolves to { display: ":N", stop() }.
+// picks itself. Resolves to { display: ":N", stop() }. The server does not reset when its last
+// client goes, so that one screen can take one dashboard after another.
 export async function startVirtualScreen(width, height) {
-  const server = startBounded("Xvfb", ["-displayfd", "3", "-screen", "0", `${width}x${height}x24`, "-nolisten", "tcp"], {
-    stdio: ["ignore", "ignore", "pipe", "pipe"],
-  });
+  const server = startBounded(
+    "Xvfb",
+    ["-displayfd", "3", "-screen", "0", `${width}x${height}x24`, "-nolisten", "tcp", "-noreset"],
+    {
+      stdio: ["ignore", "ignore", "pipe", "pipe"],
+    },
+  );
   let said = "";
   server.stdio[3].on("data", (chunk) => {
     said += chunk;
@@ -128,21 +133,63 @@ export async function settledPictureOf(display, windowId) {
   }
 }
 
+// Returns the id of the dashboard's window on `display`, or undefined while there is none.
+function windowOn(display) {
+  try {
+    return xdotool(display, "search", "--name", "^Dashboard$").trim().split("\n")[0] || undefined;
+  } catch {
+    return undefined;
+  }
+}
+
+// Returns the process id of the dashboard itself, which `timeout` (process `timeoutPid`) runs.
+function dashboardProcess(timeoutPid) {
+  return Number(readFileSync(`/proc/${timeoutPid}/task/${timeoutPid}/children`, "utf8").trim().split(" ")[0]);
+}
+
+// Returns the resident size of process `pid`, in bytes.
+export function residentBytes(pid) {
+  const line = readFileSync(`/proc/${pid}/status`, "utf8").match(/^VmRSS:\s+(\d+) kB$/m);
+  return Number(line[1]) * 1024;
+}
+
 // Starts scripts/dashboard with `args` on `display`, its events appended to `eventsFile`, and
-// waits until its window is shown, has the keyboard focus and the pointer is off it. Resolves
-// to a session: { windowId, events(), waitForEvent(line), stderr(), pointAt(x, y), click(x, y),
-// key(name), picture(), exited, stop() }; coordinates are the window's, and `exited` resolves to
-// the dashboard's exit status once it has exited.
-export async function startDashboard({ display, args = [], env = {}, eventsFile }) {
-  const dashboard = startBounded(DASHBOARD, ["--events", eventsFile, ...args], {
-    env: { ...process.env, ...env, DISPLAY: display },
+// waits until its window is shown, has the keyboard focus and the pointer is off it: until the
+// events say "shown", or, when `logged` is false (an events file that the dashboard is to
+// refuse), until the window is there. `escapedName`, when given, is a last argument written with
+// "\xHH" for bytes that are not UTF-8: the shell turns it into those bytes, which an argument
+// from Node cannot hold. `fileSizeLimitKiB`, when given, bounds each file the dashboard writes
+// (`ulimit -f`). Resolves to a session: { windowId, pid, events(), waitForEvent(line), stderr(),
+// running(), pointAt(x, y), click(x, y), key(name), picture(), exited, stop() }; coordinates are
+// the window's, `pid` is that of the dashboard's own process, `running()` says whether it still
+// runs with its window, and `exited` resolves to the dashboard's exit status once it has exited.
+export async function startDashboard({
+  display,
+  args = [],
+  env = {},
+  eventsFile,
+  logged = true,
+  escapedName,
+  fileSizeLimitKiB,
+}) {
+  const wrapper =
+    'ulimit -f "$FILE_SIZE_LIMIT"; [[ -z $ESCAPED_NAME ]] || set -- "$@" "$(printf %b "$ESCAPED_NAME")"; exec "$0" "$@"';
+  const dashboard = startBounded("bash", ["-c", wrapper, DASHBOARD, "--events", eventsFile, ...args], {
+    env: {
+      ...process.env,
+      ...env,
+      DISPLAY: display,
+      ESCAPED_NAME: escapedName ?? "",
+      FILE_SIZE_LIMIT: String(fileSizeLimitKiB ?? "unlimited"),
+    },
     stdio: ["ignore", "ignore", "pipe"],
   });
   let stderr = "";
   dashboard.stderr.on("data", (chunk) => {
     stderr += chunk;
   });
-  const events = () => (existsSync(eventsFile) ? readFileSync(eventsFile, "utf8").split("\n").filter(Boolean) : []);
+  const events = () =>
+    logged && existsSync(eventsFile) ? readFileSync(eventsFile, "utf8").split("\n").filter(Boolean) : [];
   // Resolves once an event line passes `isWanted`; rejects when the dashboard exits first.
   const waitForLine = (isWanted, what, limitMs) =>
     waitFor(
@@ -155,8 +202,16 @@ export async function startDashboard({ display, args = [], env = {}, eventsFile 
     );
   const waitForEvent = (line, limitMs) => waitForLine((seen) => seen === line, `event "${line}"`, limitMs);
   try {
-    await waitForLine((line) => line.startsWith("shown "), "the dashboard's window", WINDOW_START_MS);
-    const windowId = xdotool(display, "search", "--sync", "--name", "^Dashboard$").trim().split("\n")[0];
+    if (logged) await waitForLine((line) => line.startsWith("shown "), "the dashboard's window", WINDOW_START_MS);
+    const windowId = await waitFor(
+      () => {
+        if (dashboard.exitCode !== null)
+          throw new Error(`the dashboard exited (${dashboard.exitCode}) before its window showed`);
+        return windowOn(display);
+      },
+      "the dashboard's window",
+      WINDOW_START_MS,
+    );
     xdotool(display, "windowfocus", "--sync", windowId);
     const { width, height } = JSON.parse(
       xdotool(display, "getdisplaygeometry").replace(/^(\d+) (\d+)\s*$/, '{"width": $1, "height": $2}'),
@@ -164,7 +219,9 @@ export async function startDashboard({ display, args = [], env = {}, eventsFile 
     xdotool(display, "mousemove", String(width - 1), String(height - 1));
     return {
       windowId,
+      pid: dashboardProcess(dashboard.pid),
       events,
+      running: () => dashboard.exitCode === null && windowOn(display) === windowId,
       waitForEvent,
       stderr: () => stderr,
       pointAt: (x, y) => xdotool(display, "mousemove", "--window", windowId, String(x), String(y)),

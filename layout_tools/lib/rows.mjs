@@ -29,7 +29,8 @@ export function readsRightToLeft(text) {
 
 // Letters of the scripts the layout's text element cuts after a whole glyph, and what any script
 // shares (digits, punctuation, spaces, combining marks); emoji are left out.
-const SIMPLE_SCRIPT_TEXT = /^[\p{Script=Latin}\p{Script=Greek}\p{Script=Cyrillic}\p{Script=Common}\p{Script=Inherited}]*$/u;
+const SIMPLE_SCRIPT_TEXT =
+  /^[\p{Script=Latin}\p{Script=Greek}\p{Script=Cyrillic}\p{Script=Common}\p{Script=Inherited}]*$/u;
 const PICTOGRAPH = /\p{Extended_Pictographic}/u;
 
 // Returns whether every character of `text` is in a simple script: Latin, Greek or Cyrillic

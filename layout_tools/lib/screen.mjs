@@ -11,7 +11,12 @@ const SCREEN_SHARE = 0.9;
 export function screenSize(env) {
   if (!env.DISPLAY) return null;
   try {
-    const said = execFileSync("xdpyinfo", [], { encoding: "utf8", env, timeout: 5000, stdio: ["ignore", "pipe", "ignore"] });
+    const said = execFileSync("xdpyinfo", [], {
+      encoding: "utf8",
+      env,
+      timeout: 5000,
+      stdio: ["ignore", "pipe", "ignore"],
+    });
     const match = said.match(/dimensions:\s+(\d+)x(\d+) pixels/);
     return match ? { width: Number(match[1]), height: Number(match[2]) } : null;
   } catch {

@@ -21,4 +21,3 @@ export function movedSelection(selected, columnStep, rowStep, count) {
   const moved = Math.min(row * COLUMNS + (selected % COLUMNS) + columnStep, count - 1);
   return moved < 0 ? selected : moved;
 }
-

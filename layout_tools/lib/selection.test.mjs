@@ -36,6 +36,10 @@ test("the selection moves through the grid in reading order, by columns and by p
     [NO_SELECTION, 0, 3, 200, 0],
   ];
   for (const [from, columns, rows, count, expected] of cases) {
-    assert.equal(movedSelection(from, columns, rows, count), expected, `from ${from} by (${columns}, ${rows}) among ${count}`);
+    assert.equal(
+      movedSelection(from, columns, rows, count),
+      expected,
+      `from ${from} by (${columns}, ${rows}) among ${count}`,
+    );
   }
 });

@@ -36,7 +36,9 @@ export function wantedLanguages(env) {
 // translation, or a fuzzy one, is left out, and so shows in English). Returns null when `dir` has
 // none of them: the layout then shows its English source strings.
 export function loadCatalogue(languages, dir = CATALOGUE_DIR) {
-  const language = languages.find((name) => /^[a-z]{2,3}(_[A-Z]{2})?$/.test(name) && existsSync(path.join(dir, `${name}.po`)));
+  const language = languages.find(
+    (name) => /^[a-z]{2,3}(_[A-Z]{2})?$/.test(name) && existsSync(path.join(dir, `${name}.po`)),
+  );
   if (!language) return null;
   const parsed = gettextParser.po.parse(readFileSync(path.join(dir, `${language}.po`)));
   const messages = new Map();

@@ -106,8 +106,11 @@ test("every string the layout shows is translated in every catalogue, its placeh
   const shown = extractedStrings(t);
   const calls = new Set([...readFileSync(LAYOUT, "utf8").matchAll(/@tr\(\s*"((?:[^"\\]|\\.)*)"/g)].map((m) => m[1]));
   assert.equal(shown.length, calls.size, "the extractor missed some of the layout's @tr strings");
-  assert.deepEqual(Object.keys(catalogueEntries(path.join(CATALOGUE_DIR, "dashboard.pot"))).filter(Boolean), shown,
-    "dashboard.pot is out of date: run scripts/update-translations");
+  assert.deepEqual(
+    Object.keys(catalogueEntries(path.join(CATALOGUE_DIR, "dashboard.pot"))).filter(Boolean),
+    shown,
+    "dashboard.pot is out of date: run scripts/update-translations",
+  );
 
   const catalogues = readdirSync(CATALOGUE_DIR).filter((name) => name.endsWith(".po"));
   assert.deepEqual(catalogues.sort(), ["ar.po", "de.po"]);

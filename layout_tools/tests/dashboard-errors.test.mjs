@@ -2,8 +2,8 @@
 // display server: one line that names the problem and what to do, within seconds.
 
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
-import { writeFileSync } from "node:fs";
+import { execFileSync, spawnSync } from "node:child_process";
+import { readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
@@ -26,10 +26,21 @@ test("--help prints the usage and what the pointer and keys do", () => {
   for (const option of ["--help", "-h"]) {
     const run = runDashboard([option], {});
     assert.equal(run.status, 0, run.stderr);
-    assert.match(run.stdout, /^usage: dashboard \[--watch\] \[--events FILE\] \[--theme light\|dark\] \[CARDS\.json\]\n/);
+    assert.match(
+      run.stdout,
+      /^usage: dashboard \[--watch\] \[--events FILE\] \[--theme light\|dark\] \[CARDS\.json\]\n/,
+    );
     assert.match(run.stdout, /arrow keys/);
     assert.equal(run.stderr, "");
   }
+});
+
+test("--version prints one line and nothing else", () => {
+  const version = readFileSync(path.join(import.meta.dirname, "../../VERSION"), "utf8").trim();
+  const run = runDashboard(["--version"], { DISPLAY: "", WAYLAND_DISPLAY: "" });
+  assert.equal(run.status, 0, run.stderr);
+  assert.equal(run.stdout, `dashboard ${version}\n`);
+  assert.equal(run.stderr, "");
 });
 
 test("a wrong command line, a bad cards file or no display gets one line and a failure status", async (t) => {
@@ -38,19 +49,70 @@ test("a wrong command line, a bad cards file or no display gets one line and a f
   writeFileSync(good, '{"cards": [{"title": "t", "image": null, "notes": []}]}');
   const broken = path.join(dir, "broken.json");
   writeFileSync(broken, '{"cards": [');
+  const fifo = path.join(dir, "fifo.json");
+  execFileSync("mkfifo", [fifo]);
   // A display whose socket cannot exist: no X server answers it, and no one else's is used.
   const deadDisplay = path.join(dir, "no-such-socket:0");
   const cases = [
-    { name: "unknown option", args: ["--frobnicate"], status: 2, line: /^dashboard: unknown option --frobnicate; see 'scripts\/dashboard --help'$/ },
+    {
+      name: "unknown option",
+      args: ["--frobnicate"],
+      status: 2,
+      line: /^dashboard: unknown option --frobnicate; see 'scripts\/dashboard --help'$/,
+    },
     // A line break in an argument is shown escaped, so the message stays one line.
-    { name: "option with a line break", args: ["--x\ny"], status: 2, line: /^dashboard: unknown option \$'--x\\ny'; see/ },
-    { name: "two cards files", args: [good, broken], status: 2, line: /^dashboard: one cards file only, got .*good\.json and .*broken\.json; see/ },
+    {
+      name: "option with a line break",
+      args: ["--x\ny"],
+      status: 2,
+      line: /^dashboard: unknown option \$'--x\\ny'; see/,
+    },
+    {
+      name: "two cards files",
+      args: [good, broken],
+      status: 2,
+      line: /^dashboard: one cards file only, got .*good\.json and .*broken\.json; see/,
+    },
     { name: "--events without a file", args: ["--events"], status: 2, line: /^dashboard: --events needs a file; see/ },
-    { name: "--theme without a value", args: ["--theme"], status: 2, line: /^dashboard: --theme needs light or dark; see/ },
-    { name: "an unknown theme", args: ["--theme", "sepia", good], status: 2, line: /^dashboard: --theme sepia: give light or dark; see/ },
-    { name: "missing cards file", args: [path.join(dir, "gone.json")], status: 1, line: /^dashboard: .*gone\.json: no such file; give a cards file/ },
+    {
+      name: "--theme without a value",
+      args: ["--theme"],
+      status: 2,
+      line: /^dashboard: --theme needs light or dark; see/,
+    },
+    {
+      name: "an unknown theme",
+      args: ["--theme", "sepia", good],
+      status: 2,
+      line: /^dashboard: --theme sepia: give light or dark; see/,
+    },
+    {
+      name: "missing cards file",
+      args: [path.join(dir, "gone.json")],
+      status: 1,
+      line: /^dashboard: .*gone\.json: no such file; give a cards file/,
+    },
+    {
+      name: "a folder as the cards file",
+      args: [dir],
+      status: 1,
+      line: /^dashboard: \S+ is a folder; give a cards file/,
+    },
+    // Refused before anything opens it, so no writer is waited for.
+    {
+      name: "a FIFO as the cards file",
+      args: [fifo],
+      status: 1,
+      line: /^dashboard: .*fifo\.json is not a regular file; give a cards file/,
+    },
     // Read before any window opens, so even where none could.
-    { name: "invalid cards file", args: [broken], env: { DISPLAY: deadDisplay }, status: 1, line: /^dashboard: .*broken\.json: not valid JSON: parse error at line 1, column 12/ },
+    {
+      name: "invalid cards file",
+      args: [broken],
+      env: { DISPLAY: deadDisplay },
+      status: 1,
+      line: /^dashboard: .*broken\.json: not valid JSON: parse error at line 1, column 12/,
+    },
     {
       name: "no display set",
       args: [good],

@@ -45,7 +45,10 @@ for (const [scale, width] of [1, 2].flatMap((scale) => [960, 967, 974].map((widt
     const cards = path.join(dir, "cards.json");
     writeFileSync(cards, JSON.stringify({ cards: [{ title: "M".repeat(80), image: null, notes: [] }] }));
     const out = path.join(dir, "dashboard.png");
-    const run = runRender(["--size", `${width}x540`, "--scale", String(scale), out, cards], { LANGUAGE: "", LANG: "C.UTF-8" });
+    const run = runRender(["--size", `${width}x540`, "--scale", String(scale), out, cards], {
+      LANGUAGE: "",
+      LANG: "C.UTF-8",
+    });
     assert.equal(run.status, 0, `render-dashboard failed:\n${run.stderr}`);
 
     const picture = readPicture(out);
@@ -57,12 +60,24 @@ for (const [scale, width] of [1, 2].flatMap((scale) => [960, 967, 974].map((widt
       top: rows[0].bottom - TITLE_TOP_FROM_BOTTOM * scale,
       bottom: rows[0].bottom - TITLE_BOTTOM_FROM_BOTTOM * scale,
     };
-    const background = [...picture.data.subarray((line.top * picture.width + line.left) * 4, (line.top * picture.width + line.left) * 4 + 3)];
+    const background = [
+      ...picture.data.subarray(
+        (line.top * picture.width + line.left) * 4,
+        (line.top * picture.width + line.left) * 4 + 3,
+      ),
+    ];
     const runs = inkColumns(picture, line, background);
     const glyphs = runs.slice(0, -ELLIPSIS_DOTS).map((r) => r.end - r.start + 1);
     const dots = runs.slice(-ELLIPSIS_DOTS).map((r) => r.end - r.start + 1);
     assert.ok(glyphs.length >= 5, `found ${runs.length} runs of ink in the title line`);
-    assert.ok(dots.every((width) => width < glyphs[0] / 2), `the line does not end with three dots: ${dots.join(", ")} px wide`);
-    assert.deepEqual(glyphs.filter((width) => Math.abs(width - glyphs[0]) > 1), [], `glyph widths: ${glyphs.join(", ")}`);
+    assert.ok(
+      dots.every((width) => width < glyphs[0] / 2),
+      `the line does not end with three dots: ${dots.join(", ")} px wide`,
+    );
+    assert.deepEqual(
+      glyphs.filter((width) => Math.abs(width - glyphs[0]) > 1),
+      [],
+      `glyph widths: ${glyphs.join(", ")}`,
+    );
   });
 }

@@ -65,12 +65,21 @@ async function startAccessibilityBus(t) {
     }
   }, "the accessibility bus's start");
   for (const property of ["IsEnabled", "ScreenReaderEnabled"]) {
-    dbusSend("org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", `string:${property}`, "variant:boolean:true");
+    dbusSend(
+      "org.freedesktop.DBus.Properties.Set",
+      "string:org.a11y.Status",
+      `string:${property}`,
+      "variant:boolean:true",
+    );
   }
 }
 
 function runReader(...args) {
-  return execFileSync(PYTHON, [READER, ...args], { encoding: "utf8", timeout: COMMAND_LIMIT_MS, stdio: ["ignore", "pipe", "pipe"] });
+  return execFileSync(PYTHON, [READER, ...args], {
+    encoding: "utf8",
+    timeout: COMMAND_LIMIT_MS,
+    stdio: ["ignore", "pipe", "pipe"],
+  });
 }
 
 // Returns the window's accessible tree as the reader sees it.
@@ -86,7 +95,10 @@ function elementsOf(tree) {
 // Returns the tree as indented lines: role, name and states of each element.
 function shownTree(tree, depth = 0) {
   const states = tree.states.length > 0 ? ` [${tree.states.join(", ")}]` : "";
-  return [`${"  ".repeat(depth)}${tree.role} "${tree.name}"${states}`, ...tree.children.flatMap((child) => shownTree(child, depth + 1))];
+  return [
+    `${"  ".repeat(depth)}${tree.role} "${tree.name}"${states}`,
+    ...tree.children.flatMap((child) => shownTree(child, depth + 1)),
+  ];
 }
 
 // The cards' elements: the items of the list named Cards.
@@ -115,120 +127,161 @@ async function treeWhere(isWanted, what) {
   }
 }
 
-test("a screen reader reads the live window: one named element per card, the selection, the header", { timeout: LIVE_TEST_LIMIT_MS }, async (t) => {
-  await startAccessibilityBus(t);
-  const dir = scratchDir(t);
-  // A copy of the sample cards, so that the test can break it, with their images beside it. It is
-  // given by a relative path, which the reason of a failed refresh must name as it was given.
-  const cards = path.join(dir, "cards.json");
-  copyFileSync(SAMPLE_CARDS, cards);
-  symlinkSync(path.join(path.dirname(SAMPLE_CARDS), "images"), path.join(dir, "images"));
-  const given = path.relative(process.cwd(), cards);
-  const dashboard = await openDashboard(t, { args: [given] });
+test(
+  "a screen reader reads the live window: one named element per card, the selection, the header",
+  { timeout: LIVE_TEST_LIMIT_MS },
+  async (t) => {
+    await startAccessibilityBus(t);
+    const dir = scratchDir(t);
+    // A copy of the sample cards, so that the test can break it, with their images beside it. It is
+    // given by a relative path, which the reason of a failed refresh must name as it was given.
+    const cards = path.join(dir, "cards.json");
+    copyFileSync(SAMPLE_CARDS, cards);
+    symlinkSync(path.join(path.dirname(SAMPLE_CARDS), "images"), path.join(dir, "images"));
+    const given = path.relative(process.cwd(), cards);
+    const dashboard = await openDashboard(t, { args: [given] });
 
-  await t.test("each card is one item of the list, named by its title, state and preview", async () => {
-    const tree = await treeWhere((seen) => cardsOf(seen).length > 0, "the cards on the bus");
-    console.log(`The accessible tree of the window:\n${shownTree(tree).join("\n")}`);
-    const items = cardsOf(tree);
-    assert.deepEqual(
-      items.map((item) => item.name),
-      SAMPLE_CARD_NAMES,
-      "the cards' names",
-    );
-    for (const item of items) {
-      assert.equal(item.role, "list item", `the role of "${item.name}"`);
-      assert.ok(item.states.includes("selectable"), `"${item.name}" is not selectable`);
-      assert.deepEqual(item.children, [], `"${item.name}" has parts read apart from it`);
-    }
-    assert.deepEqual(selectedIndices(tree), [0], "the selected cards (the file selects the first)");
-  });
-
-  await t.test("nothing is read out that a listener cannot use: no ellipsis, no unnamed image or label", () => {
-    const tree = treeOf();
-    const unnamed = elementsOf(tree).filter(
-      (element) => ["label", "image", "push button", "list item"].includes(element.role) && element.name.trim() === "",
-    );
-    assert.deepEqual(unnamed.map((element) => element.role), [], "elements without a name");
-    const ellipses = elementsOf(tree).filter((element) => /^(…|\.\.\.)$/.test(element.name.trim()));
-    assert.deepEqual(ellipses.map((element) => element.role), [], "elements that are only an ellipsis");
-  });
-
-  await t.test("the header says the refresh state and offers Refresh", () => {
-    const names = elementsOf(treeOf()).map((element) => `${element.role}: ${element.name}`);
-    assert.ok(names.includes("label: Refresh state: Idle"), names.join("\n"));
-    assert.ok(names.includes("push button: Refresh"), names.join("\n"));
-  });
-
-  await t.test("a selection that moves is heard on the bus as it happens", async () => {
-    const listener = spawn(PYTHON, [READER, "selections", String(LISTEN_SECONDS)], { stdio: ["ignore", "pipe", "pipe"] });
-    t.after(() => listener.kill());
-    let heard = "";
-    listener.stdout.on("data", (chunk) => {
-      heard += chunk;
+    await t.test("each card is one item of the list, named by its title, state and preview", async () => {
+      const tree = await treeWhere((seen) => cardsOf(seen).length > 0, "the cards on the bus");
+      console.log(`The accessible tree of the window:\n${shownTree(tree).join("\n")}`);
+      const items = cardsOf(tree);
+      assert.deepEqual(
+        items.map((item) => item.name),
+        SAMPLE_CARD_NAMES,
+        "the cards' names",
+      );
+      for (const item of items) {
+        assert.equal(item.role, "list item", `the role of "${item.name}"`);
+        assert.ok(item.states.includes("selectable"), `"${item.name}" is not selectable`);
+        assert.deepEqual(item.children, [], `"${item.name}" has parts read apart from it`);
+      }
+      assert.deepEqual(selectedIndices(tree), [0], "the selected cards (the file selects the first)");
     });
-    await waitFor(() => heard.startsWith("listening\n"), "the listener's start");
-    dashboard.key("Down");
-    await dashboard.waitForEvent("selected 3");
-    await waitFor(() => heard.split("\n").includes(SAMPLE_CARD_NAMES[3]), `the bus saying that "${SAMPLE_CARD_NAMES[3]}" became selected (heard: ${JSON.stringify(heard)})`);
-    dashboard.key("Up");
-    await waitFor(() => heard.split("\n").includes(SAMPLE_CARD_NAMES[0]), `the bus saying that card 0 became selected again`);
-  });
 
-  await t.test("after a key press the newly selected card reports itself selected", async () => {
-    dashboard.key("Right");
-    await dashboard.waitForEvent("selected 1");
-    await treeWhere((tree) => selectedIndices(tree).join() === "1", "card 1 selected on the bus");
-    dashboard.key("End");
-    await dashboard.waitForEvent("selected 8");
-    await treeWhere((tree) => selectedIndices(tree).join() === "8", "card 8 selected on the bus");
-  });
+    await t.test("nothing is read out that a listener cannot use: no ellipsis, no unnamed image or label", () => {
+      const tree = treeOf();
+      const unnamed = elementsOf(tree).filter(
+        (element) =>
+          ["label", "image", "push button", "list item"].includes(element.role) && element.name.trim() === "",
+      );
+      assert.deepEqual(
+        unnamed.map((element) => element.role),
+        [],
+        "elements without a name",
+      );
+      const ellipses = elementsOf(tree).filter((element) => /^(…|\.\.\.)$/.test(element.name.trim()));
+      assert.deepEqual(
+        ellipses.map((element) => element.role),
+        [],
+        "elements that are only an ellipsis",
+      );
+    });
 
-  await t.test("pressing Refresh through the accessibility interface refreshes", async () => {
-    const started = dashboard.events().filter((line) => line === "refresh-started").length;
-    runReader("press", "Dashboard", "Refresh");
-    await waitFor(() => dashboard.events().filter((line) => line === "refresh-started").length > started, "a refresh");
-    await dashboard.waitForEvent("refreshed 9");
-  });
+    await t.test("the header says the refresh state and offers Refresh", () => {
+      const names = elementsOf(treeOf()).map((element) => `${element.role}: ${element.name}`);
+      assert.ok(names.includes("label: Refresh state: Idle"), names.join("\n"));
+      assert.ok(names.includes("push button: Refresh"), names.join("\n"));
+    });
 
-  await t.test("the details are a named panel with the picture named and Close pressable", async () => {
-    dashboard.key("Return");
-    await dashboard.waitForEvent("details-opened 8");
-    const tree = await treeWhere(
-      (seen) => elementsOf(seen).some((element) => element.name === "Details of Pier lights"),
-      "the details on the bus",
-    );
-    const details = elementsOf(tree).find((element) => element.name === "Details of Pier lights");
-    const parts = elementsOf(details).map((element) => `${element.role}: ${element.name}`);
-    for (const part of ["label: Pier lights", "push button: Close", "image: Picture of Pier lights", "label: All twelve lamps replaced."]) {
-      assert.ok(parts.includes(part), `no "${part}" in the details:\n${parts.join("\n")}`);
-    }
-    runReader("press", "Dashboard", "Close");
-    await dashboard.waitForEvent("details-closed");
-    await treeWhere((seen) => !elementsOf(seen).some((element) => element.name.startsWith("Details of ")), "the details gone from the bus");
-  });
+    await t.test("a selection that moves is heard on the bus as it happens", async () => {
+      const listener = spawn(PYTHON, [READER, "selections", String(LISTEN_SECONDS)], {
+        stdio: ["ignore", "pipe", "pipe"],
+      });
+      t.after(() => listener.kill());
+      let heard = "";
+      listener.stdout.on("data", (chunk) => {
+        heard += chunk;
+      });
+      await waitFor(() => heard.startsWith("listening\n"), "the listener's start");
+      dashboard.key("Down");
+      await dashboard.waitForEvent("selected 3");
+      await waitFor(
+        () => heard.split("\n").includes(SAMPLE_CARD_NAMES[3]),
+        `the bus saying that "${SAMPLE_CARD_NAMES[3]}" became selected (heard: ${JSON.stringify(heard)})`,
+      );
+      dashboard.key("Up");
+      await waitFor(
+        () => heard.split("\n").includes(SAMPLE_CARD_NAMES[0]),
+        `the bus saying that card 0 became selected again`,
+      );
+    });
 
-  await t.test("a broken cards file's reason is read in full, naming the file as it was given", async () => {
-    writeFileSync(cards, '{"cards": [');
-    runReader("press", "Dashboard", "Refresh");
-    await waitFor(() => dashboard.events().some((line) => line.startsWith("refresh-failed ")), "the failed refresh");
-    const tree = await treeWhere(
-      (seen) => elementsOf(seen).some((element) => element.name.startsWith("Refresh failed: ")),
-      "the reason on the bus",
-    );
-    const names = elementsOf(tree).map((element) => element.name);
-    assert.ok(names.includes("Refresh state: Error"), names.join("\n"));
-    const reason = names.find((name) => name.startsWith("Refresh failed: "));
-    assert.match(reason, /not valid JSON: parse error at line 1, column 12: /);
-    assert.ok(reason.startsWith(`Refresh failed: ${given}: `), `the reason names the file as given (${given}): ${reason}`);
-    // Cards still on screen: the ones read before.
-    assert.equal(cardsOf(tree).length, SAMPLE_CARD_NAMES.length, "the cards read before");
-  });
+    await t.test("after a key press the newly selected card reports itself selected", async () => {
+      dashboard.key("Right");
+      await dashboard.waitForEvent("selected 1");
+      await treeWhere((tree) => selectedIndices(tree).join() === "1", "card 1 selected on the bus");
+      dashboard.key("End");
+      await dashboard.waitForEvent("selected 8");
+      await treeWhere((tree) => selectedIndices(tree).join() === "8", "card 8 selected on the bus");
+    });
 
-  await t.test("Tab reaches the reason before Refresh, and the bus says which has the focus", async () => {
-    const focused = (tree) => elementsOf(tree).filter((element) => element.states.includes("focused")).map((element) => element.name);
-    dashboard.key("Tab");
-    await treeWhere((tree) => focused(tree).some((name) => name.startsWith("Refresh failed: ")), "the reason focused");
-    dashboard.key("Tab");
-    await treeWhere((tree) => focused(tree).join() === "Refresh", "Refresh focused");
-  });
-});
+    await t.test("pressing Refresh through the accessibility interface refreshes", async () => {
+      const started = dashboard.events().filter((line) => line === "refresh-started").length;
+      runReader("press", "Dashboard", "Refresh");
+      await waitFor(
+        () => dashboard.events().filter((line) => line === "refresh-started").length > started,
+        "a refresh",
+      );
+      await dashboard.waitForEvent("refreshed 9");
+    });
+
+    await t.test("the details are a named panel with the picture named and Close pressable", async () => {
+      dashboard.key("Return");
+      await dashboard.waitForEvent("details-opened 8");
+      const tree = await treeWhere(
+        (seen) => elementsOf(seen).some((element) => element.name === "Details of Pier lights"),
+        "the details on the bus",
+      );
+      const details = elementsOf(tree).find((element) => element.name === "Details of Pier lights");
+      const parts = elementsOf(details).map((element) => `${element.role}: ${element.name}`);
+      for (const part of [
+        "label: Pier lights",
+        "push button: Close",
+        "image: Picture of Pier lights",
+        "label: All twelve lamps replaced.",
+      ]) {
+        assert.ok(parts.includes(part), `no "${part}" in the details:\n${parts.join("\n")}`);
+      }
+      runReader("press", "Dashboard", "Close");
+      await dashboard.waitForEvent("details-closed");
+      await treeWhere(
+        (seen) => !elementsOf(seen).some((element) => element.name.startsWith("Details of ")),
+        "the details gone from the bus",
+      );
+    });
+
+    await t.test("a broken cards file's reason is read in full, naming the file as it was given", async () => {
+      writeFileSync(cards, '{"cards": [');
+      runReader("press", "Dashboard", "Refresh");
+      await waitFor(() => dashboard.events().some((line) => line.startsWith("refresh-failed ")), "the failed refresh");
+      const tree = await treeWhere(
+        (seen) => elementsOf(seen).some((element) => element.name.startsWith("Refresh failed: ")),
+        "the reason on the bus",
+      );
+      const names = elementsOf(tree).map((element) => element.name);
+      assert.ok(names.includes("Refresh state: Error"), names.join("\n"));
+      const reason = names.find((name) => name.startsWith("Refresh failed: "));
+      assert.match(reason, /not valid JSON: parse error at line 1, column 12: /);
+      assert.ok(
+        reason.startsWith(`Refresh failed: ${given}: `),
+        `the reason names the file as given (${given}): ${reason}`,
+      );
+      // Cards still on screen: the ones read before.
+      assert.equal(cardsOf(tree).length, SAMPLE_CARD_NAMES.length, "the cards read before");
+    });
+
+    await t.test("Tab reaches the reason before Refresh, and the bus says which has the focus", async () => {
+      const focused = (tree) =>
+        elementsOf(tree)
+          .filter((element) => element.states.includes("focused"))
+          .map((element) => element.name);
+      dashboard.key("Tab");
+      await treeWhere(
+        (tree) => focused(tree).some((name) => name.startsWith("Refresh failed: ")),
+        "the reason focused",
+      );
+      dashboard.key("Tab");
+      await treeWhere((tree) => focused(tree).join() === "Refresh", "Refresh focused");
+    });
+  },
+);

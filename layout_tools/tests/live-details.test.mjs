@@ -18,7 +18,10 @@ const FIRST_NOTE = {
   aux_text: "pinned",
   body: "Tide gauges read within range.\nThe north pier needs a new ladder before the storms of the coming season.\n\nWinter moorings checked.",
 };
-const FILLER_NOTES = Array.from({ length: 8 }, (_, index) => ({ aux_text: "", body: `Routine entry ${index + 1}.\nNothing to add.` }));
+const FILLER_NOTES = Array.from({ length: 8 }, (_, index) => ({
+  aux_text: "",
+  body: `Routine entry ${index + 1}.\nNothing to add.`,
+}));
 const LAST_NOTE = { aux_text: "", body: "Final entry about beacons." };
 
 const HARBOUR_IMAGE = path.join(ROOT, "crates/app/ui/samples/images/harbour.png");
@@ -37,52 +40,59 @@ function wholeWindow(picture) {
   return { left: 0, top: 0, right: picture.width - 1, bottom: picture.height - 1 };
 }
 
-test("Enter shows the selected card's details in full; Escape and Close go back", { timeout: LIVE_TEST_LIMIT_MS }, async (t) => {
-  const dashboard = await openDashboard(t, { args: [writeCards(scratchDir(t))] });
-  const grid = await dashboard.picture();
-  const boxes = cardBoxes(grid);
-  dashboard.click(middleOf(boxes[0]).x, middleOf(boxes[0]).y);
-  await dashboard.waitForEvent("selected 0");
-  dashboard.pointAt(grid.width + 100, grid.height + 100);
-  const cardsView = await dashboard.picture();
-  const onCard = wordsIn(cardsView, boxes[0], dashboard.dir);
-  assert.ok(!onCard.includes("lanterns"), `the card shows the whole title; the test needs a longer one: ${onCard.join(" ")}`);
+test(
+  "Enter shows the selected card's details in full; Escape and Close go back",
+  { timeout: LIVE_TEST_LIMIT_MS },
+  async (t) => {
+    const dashboard = await openDashboard(t, { args: [writeCards(scratchDir(t))] });
+    const grid = await dashboard.picture();
+    const boxes = cardBoxes(grid);
+    dashboard.click(middleOf(boxes[0]).x, middleOf(boxes[0]).y);
+    await dashboard.waitForEvent("selected 0");
+    dashboard.pointAt(grid.width + 100, grid.height + 100);
+    const cardsView = await dashboard.picture();
+    const onCard = wordsIn(cardsView, boxes[0], dashboard.dir);
+    assert.ok(
+      !onCard.includes("lanterns"),
+      `the card shows the whole title; the test needs a longer one: ${onCard.join(" ")}`,
+    );
 
-  await t.test("the details show the whole title, the aux text and the note's every line", async () => {
-    dashboard.key("Return");
-    await dashboard.waitForEvent("details-opened 0");
-    const details = await dashboard.picture();
-    const words = wordsIn(details, wholeWindow(details), dashboard.dir);
-    for (const word of ["lanterns", "pinned", "storms", "season", "Winter", "moorings"]) {
-      assert.ok(words.includes(word), `"${word}" not read in the details: ${words.join(" ")}`);
-    }
-    assert.ok(!words.includes("beacons"), "the last note shows before scrolling; the test needs more notes");
-  });
+    await t.test("the details show the whole title, the aux text and the note's every line", async () => {
+      dashboard.key("Return");
+      await dashboard.waitForEvent("details-opened 0");
+      const details = await dashboard.picture();
+      const words = wordsIn(details, wholeWindow(details), dashboard.dir);
+      for (const word of ["lanterns", "pinned", "storms", "season", "Winter", "moorings"]) {
+        assert.ok(words.includes(word), `"${word}" not read in the details: ${words.join(" ")}`);
+      }
+      assert.ok(!words.includes("beacons"), "the last note shows before scrolling; the test needs more notes");
+    });
 
-  await t.test("the details scroll to the last note", async () => {
-    for (let step = 0; step < 40; step += 1) dashboard.key("Down");
-    const scrolled = await dashboard.picture();
-    const words = wordsIn(scrolled, wholeWindow(scrolled), dashboard.dir);
-    assert.ok(words.includes("beacons"), `the last note not read after scrolling: ${words.join(" ")}`);
-  });
+    await t.test("the details scroll to the last note", async () => {
+      for (let step = 0; step < 40; step += 1) dashboard.key("Down");
+      const scrolled = await dashboard.picture();
+      const words = wordsIn(scrolled, wholeWindow(scrolled), dashboard.dir);
+      assert.ok(words.includes("beacons"), `the last note not read after scrolling: ${words.join(" ")}`);
+    });
 
-  await t.test("Escape closes them, leaving the cards as they were", async () => {
-    dashboard.key("Escape");
-    await dashboard.waitForEvent("details-closed");
-    const after = await dashboard.picture();
-    assert.deepEqual(changes(cardsView, after, boxes), { cards: [], outside: false });
-  });
+    await t.test("Escape closes them, leaving the cards as they were", async () => {
+      dashboard.key("Escape");
+      await dashboard.waitForEvent("details-closed");
+      const after = await dashboard.picture();
+      assert.deepEqual(changes(cardsView, after, boxes), { cards: [], outside: false });
+    });
 
-  await t.test("the Close button closes them too", async () => {
-    const opened = dashboard.events().filter((line) => line === "details-opened 0").length;
-    dashboard.key("Return");
-    await dashboard.picture();
-    assert.equal(dashboard.events().filter((line) => line === "details-opened 0").length, opened + 1);
-    const closed = dashboard.events().filter((line) => line === "details-closed").length;
-    dashboard.click(cardsView.width - 16 - 30, 33);
-    await dashboard.picture();
-    assert.equal(dashboard.events().filter((line) => line === "details-closed").length, closed + 1);
-    dashboard.pointAt(cardsView.width + 100, cardsView.height + 100);
-    assert.deepEqual(changes(cardsView, await dashboard.picture(), boxes), { cards: [], outside: false });
-  });
-});
+    await t.test("the Close button closes them too", async () => {
+      const opened = dashboard.events().filter((line) => line === "details-opened 0").length;
+      dashboard.key("Return");
+      await dashboard.picture();
+      assert.equal(dashboard.events().filter((line) => line === "details-opened 0").length, opened + 1);
+      const closed = dashboard.events().filter((line) => line === "details-closed").length;
+      dashboard.click(cardsView.width - 16 - 30, 33);
+      await dashboard.picture();
+      assert.equal(dashboard.events().filter((line) => line === "details-closed").length, closed + 1);
+      dashboard.pointAt(cardsView.width + 100, cardsView.height + 100);
+      assert.deepEqual(changes(cardsView, await dashboard.picture(), boxes), { cards: [], outside: false });
+    });
+  },
+);

@@ -20,10 +20,10 @@ export function paletteColor(name) {
   return themeColor(LAYOUT, name);
 }
 
-// Opens the dashboard with `args` on a virtual screen of its own, both ended when the test `t`
-// ends. Resolves to the session of startDashboard(), with `dir`, a scratch folder of the test,
-// and `display`, the virtual screen's.
-export async function openDashboard(t, { args = [], env = {} } = {}) {
+// Opens the dashboard with `args` (and `escapedName`, see startDashboard()) on a virtual screen
+// of its own, both ended when the test `t` ends. Resolves to the session of startDashboard(),
+// with `dir`, a scratch folder of the test, and `display`, the virtual screen's.
+export async function openDashboard(t, { args = [], env = {}, escapedName } = {}) {
   const dir = scratchDir(t);
   const screen = await startVirtualScreen(SCREEN.width, SCREEN.height);
   t.after(() => screen.stop());
@@ -32,6 +32,7 @@ export async function openDashboard(t, { args = [], env = {} } = {}) {
     args,
     env: { CARD_PREVIEWS, ...env },
     eventsFile: path.join(dir, "events.log"),
+    escapedName,
   });
   t.after(() => session.stop());
   return { ...session, dir, display: screen.display };

@@ -63,7 +63,12 @@ for (const width of [480, 960, 1920, 3840]) {
     const picture = readPicture(out);
     const { rows } = cardGrid(picture, themeColor(LAYOUT, "grid-background"));
     const card = rows[0].cards[0];
-    const area = { left: card.left + PADDING, top: rows[0].top + PADDING, right: card.right - PADDING, bottom: rows[0].bottom - BELOW_PICTURE };
+    const area = {
+      left: card.left + PADDING,
+      top: rows[0].top + PADDING,
+      right: card.right - PADDING,
+      bottom: rows[0].bottom - BELOW_PICTURE,
+    };
     assert.deepEqual(markedCorners(picture, area), ["bottom left", "bottom right", "top left", "top right"]);
   });
 }

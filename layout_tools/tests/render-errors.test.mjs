@@ -38,7 +38,11 @@ const SAMPLE_IMAGE = path.resolve(import.meta.dirname, "../../crates/app/ui/samp
 const SANITIZED = process.env.CARD_PREVIEWS_SANITIZED === "1";
 const BOUNDED_RENDER = SANITIZED ? [RENDER] : ["prlimit", `--as=${MEMORY_LIMIT_BYTES}`, "--", RENDER];
 const BOUNDED_ENV = SANITIZED
-  ? { ASAN_OPTIONS: [process.env.ASAN_OPTIONS, "max_allocation_size_mb=256:hard_rss_limit_mb=1024"].filter(Boolean).join(":") }
+  ? {
+      ASAN_OPTIONS: [process.env.ASAN_OPTIONS, "max_allocation_size_mb=256:hard_rss_limit_mb=1024"]
+        .filter(Boolean)
+        .join(":"),
+    }
   : {};
 
 // Runs the render command with `args` under the memory bound and a time bound.
@@ -81,7 +85,8 @@ test("a bad cards file gets one line naming the file and the problem", async (t)
     },
     {
       name: "misspelt field",
-      make: (cards) => writeFileSync(cards, '{"cards": [{"title": "t", "image": null, "notes": [], "Selection": "None"}]}'),
+      make: (cards) =>
+        writeFileSync(cards, '{"cards": [{"title": "t", "image": null, "notes": [], "Selection": "None"}]}'),
       line: (cards) => `card_previews: ${cards}: cards[0]: unknown field "Selection"`,
     },
     { name: "no such file", make: () => {}, line: (cards) => `card_previews: ${cards}: cannot be opened` },
@@ -146,7 +151,11 @@ test("a bad image is one card's problem: a warning, and the picture all the same
       const out = path.join(folder, "out.png");
 
       const from = c.from === "render" ? "render" : "card_previews";
-      assertOutcome(runBounded([out, cards]), 0, `${from}: warning: ${cards}: cards[0] "Bad\\x0Aimage": image "image.png" ${c.problem}`);
+      assertOutcome(
+        runBounded([out, cards]),
+        0,
+        `${from}: warning: ${cards}: cards[0] "Bad\\x0Aimage": image "image.png" ${c.problem}`,
+      );
       assert.equal(readPicture(out).width, 960);
     });
   }
@@ -191,7 +200,8 @@ test("the command line: help, sizes, options and path arguments", async (t) => {
   const dir = scratchDir(t);
   const cards = path.join(dir, "cards.json");
   writeFileSync(cards, GOOD_CARDS);
-  const usage = "usage: render-dashboard [--size WIDTHxHEIGHT] [--scale F] [--theme light|dark] [--] OUT.png [CARDS.json]";
+  const usage =
+    "usage: render-dashboard [--size WIDTHxHEIGHT] [--scale F] [--theme light|dark] [--] OUT.png [CARDS.json]";
   const outside = "the window must be from 480x360 to 3840x2160 pixels";
   const notDecimal = "give it as WIDTHxHEIGHT in decimal pixels";
   const badScale = "give a number from 1 to 4 with at most two decimals";
@@ -199,34 +209,156 @@ test("the command line: help, sizes, options and path arguments", async (t) => {
     { name: "--help", args: ["--help"], status: 0, stdout: usage },
     { name: "-h", args: ["-h", "out.png"], status: 0, stdout: usage },
     { name: "no arguments", args: [], status: 2, line: "render-dashboard: give the picture to write" },
-    { name: "unknown option", args: ["--sizes", "960x800", "out.png"], status: 2, line: "render-dashboard: unknown option --sizes" },
+    {
+      name: "unknown option",
+      args: ["--sizes", "960x800", "out.png"],
+      status: 2,
+      line: "render-dashboard: unknown option --sizes",
+    },
     { name: "--size without a value", args: ["--size"], status: 2, line: "render-dashboard: --size needs a value" },
-    { name: "--scale without a value", args: ["out.png", "--scale"], status: 2, line: "render-dashboard: --scale needs a value" },
-    { name: "at one and a half times", args: ["--scale", "1.5", "scaled.png", cards], status: 0, picture: ["scaled.png", 1440, 1200] },
-    { name: "a scale under 1", args: ["--scale", "0.99", "out.png"], status: 1, line: `render-dashboard: --scale 0.99: ${badScale}` },
-    { name: "a scale over 4", args: ["--scale=4.01", "out.png"], status: 1, line: `render-dashboard: --scale 4.01: ${badScale}` },
-    { name: "three decimals", args: ["--scale", "1.125", "out.png"], status: 1, line: `render-dashboard: --scale 1.125: ${badScale}` },
-    { name: "4K at scale 4", args: ["--size", "960x540", "--scale", "4", "4k.png", cards], status: 0, picture: ["4k.png", 3840, 2160] },
+    {
+      name: "--scale without a value",
+      args: ["out.png", "--scale"],
+      status: 2,
+      line: "render-dashboard: --scale needs a value",
+    },
+    {
+      name: "at one and a half times",
+      args: ["--scale", "1.5", "scaled.png", cards],
+      status: 0,
+      picture: ["scaled.png", 1440, 1200],
+    },
+    {
+      name: "a scale under 1",
+      args: ["--scale", "0.99", "out.png"],
+      status: 2,
+      line: `render-dashboard: --scale 0.99: ${badScale}`,
+    },
+    {
+      name: "a scale over 4",
+      args: ["--scale=4.01", "out.png"],
+      status: 2,
+      line: `render-dashboard: --scale 4.01: ${badScale}`,
+    },
+    {
+      name: "three decimals",
+      args: ["--scale", "1.125", "out.png"],
+      status: 2,
+      line: `render-dashboard: --scale 1.125: ${badScale}`,
+    },
+    {
+      name: "4K at scale 4",
+      args: ["--size", "960x540", "--scale", "4", "4k.png", cards],
+      status: 0,
+      picture: ["4k.png", 3840, 2160],
+    },
     {
       name: "one pixel past 4K at scale 4",
       args: ["--size", "961x540", "--scale", "4", "out.png", cards],
-      status: 1,
+      status: 2,
       line: "render-dashboard: --size 961x540 at --scale 4 makes a picture of 3844x2160, larger than 3840x2160",
     },
-    { name: "--theme without a value", args: ["out.png", "--theme"], status: 2, line: "render-dashboard: --theme needs a value: light or dark" },
-    { name: "an unknown theme", args: ["--theme", "sepia", "out.png"], status: 1, line: "render-dashboard: --theme sepia: give light or dark" },
-    { name: "a theme in another case", args: ["--theme=Dark", "out.png"], status: 1, line: "render-dashboard: --theme Dark: give light or dark" },
-    { name: "at the minimum size", args: ["--size", "480x360", "min.png", cards], status: 0, picture: ["min.png", 480, 360] },
-    { name: "one pixel narrower", args: ["--size", "479x360", "out.png", cards], status: 1, line: `render-dashboard: --size 479x360: ${outside}` },
-    { name: "one pixel lower", args: ["--size=480x359", "out.png", cards], status: 1, line: `render-dashboard: --size 480x359: ${outside}` },
-    { name: "one pixel wider than 4K", args: ["--size", "3841x2160", "out.png", cards], status: 1, line: `render-dashboard: --size 3841x2160: ${outside}` },
-    { name: "one pixel higher than 4K", args: ["--size", "3840x2161", "out.png", cards], status: 1, line: `render-dashboard: --size 3840x2161: ${outside}` },
-    { name: "leading zero", args: ["--size", "0960x800", "out.png"], status: 1, line: `render-dashboard: --size 0960x800: ${notDecimal}` },
-    { name: "overflowing number", args: ["--size", "99999999999999999999x800", "out.png"], status: 1, line: `render-dashboard: --size 99999999999999999999x800: ${notDecimal}` },
-    { name: "negative", args: ["--size", "-960x800", "out.png"], status: 1, line: `render-dashboard: --size -960x800: ${notDecimal}` },
-    { name: "line break in the size", args: ["--size", "960x800\n", "out.png"], status: 1, line: `render-dashboard: --size $'960x800\\n': ${notDecimal}` },
+    {
+      name: "--theme without a value",
+      args: ["out.png", "--theme"],
+      status: 2,
+      line: "render-dashboard: --theme needs a value: light or dark",
+    },
+    {
+      name: "an unknown theme",
+      args: ["--theme", "sepia", "out.png"],
+      status: 2,
+      line: "render-dashboard: --theme sepia: give light or dark",
+    },
+    {
+      name: "a theme in another case",
+      args: ["--theme=Dark", "out.png"],
+      status: 2,
+      line: "render-dashboard: --theme Dark: give light or dark",
+    },
+    {
+      name: "at the minimum size",
+      args: ["--size", "480x360", "min.png", cards],
+      status: 0,
+      picture: ["min.png", 480, 360],
+    },
+    {
+      name: "one pixel narrower",
+      args: ["--size", "479x360", "out.png", cards],
+      status: 2,
+      line: `render-dashboard: --size 479x360: ${outside}`,
+    },
+    {
+      name: "one pixel lower",
+      args: ["--size=480x359", "out.png", cards],
+      status: 2,
+      line: `render-dashboard: --size 480x359: ${outside}`,
+    },
+    {
+      name: "one pixel wider than 4K",
+      args: ["--size", "3841x2160", "out.png", cards],
+      status: 2,
+      line: `render-dashboard: --size 3841x2160: ${outside}`,
+    },
+    {
+      name: "one pixel higher than 4K",
+      args: ["--size", "3840x2161", "out.png", cards],
+      status: 2,
+      line: `render-dashboard: --size 3840x2161: ${outside}`,
+    },
+    {
+      name: "leading zero",
+      args: ["--size", "0960x800", "out.png"],
+      status: 2,
+      line: `render-dashboard: --size 0960x800: ${notDecimal}`,
+    },
+    {
+      name: "overflowing number",
+      args: ["--size", "99999999999999999999x800", "out.png"],
+      status: 2,
+      line: `render-dashboard: --size 99999999999999999999x800: ${notDecimal}`,
+    },
+    {
+      name: "negative",
+      args: ["--size", "-960x800", "out.png"],
+      status: 2,
+      line: `render-dashboard: --size -960x800: ${notDecimal}`,
+    },
+    {
+      name: "line break in the size",
+      args: ["--size", "960x800\n", "out.png"],
+      status: 2,
+      line: `render-dashboard: --size $'960x800\\n': ${notDecimal}`,
+    },
     { name: "picture named like an option", args: ["--", "-h.png", cards], status: 0, picture: ["-h.png", 960, 800] },
-    { name: "too many paths", args: ["a.png", cards, "b"], status: 2, line: "render-dashboard: give the picture to write" },
+    {
+      name: "too many paths",
+      args: ["a.png", cards, "b"],
+      status: 2,
+      line: "render-dashboard: give the picture to write",
+    },
+    {
+      name: "not a size",
+      args: ["--size", "abc", "out.png"],
+      status: 2,
+      line: `render-dashboard: --size abc: ${notDecimal}`,
+    },
+    {
+      name: "--version",
+      args: ["--version"],
+      status: 0,
+      stdout: `render-dashboard ${readFileSync(path.join(import.meta.dirname, "../../VERSION"), "utf8").trim()}`,
+      oneLine: true,
+    },
+    { name: "a JPEG name", args: ["x.jpg", cards], status: 2, line: "render-dashboard: x.jpg does not end in .png" },
+    { name: "no extension", args: ["out", cards], status: 2, line: "render-dashboard: out does not end in .png" },
+    {
+      name: ".png inside the name",
+      args: ["out.png.jpg", cards],
+      status: 2,
+      line: "render-dashboard: out.png.jpg does not end in .png",
+    },
+    { name: "an upper-case .PNG", args: ["upper.PNG", cards], status: 0, picture: ["upper.PNG", 960, 800] },
   ];
   for (const c of cases) {
     await t.test(c.name, () => {
@@ -234,6 +366,7 @@ test("the command line: help, sizes, options and path arguments", async (t) => {
       if (c.stdout) {
         assert.equal(run.status, c.status, run.stderr);
         assert.equal(lines(run.stdout)[0], c.stdout);
+        if (c.oneLine) assert.equal(run.stdout, `${c.stdout}\n`);
         assert.equal(existsSync(path.join(dir, "out.png")), false, "a picture was written");
         return;
       }
@@ -264,7 +397,8 @@ test("the output path is never followed, opened or replaced when it is not a pla
   const dir = scratchDir(t);
   const cards = path.join(dir, "cards.json");
   writeFileSync(cards, GOOD_CARDS);
-  const refused = (out) => `render-dashboard: ${out} is a link, folder or special file, not a picture; it is left alone`;
+  const refused = (out) =>
+    `render-dashboard: ${out} is a link, folder or special file, not a picture; it is left alone`;
   const cases = [
     {
       name: "link to a file",
@@ -281,13 +415,25 @@ test("the output path is never followed, opened or replaced when it is not a pla
       line: refused,
       kept: (out) => assert.ok(lstatSync(out).isFIFO()),
     },
-    { name: "folder", make: (out) => mkdirSync(out), line: refused, kept: (out) => assert.ok(statSync(out).isDirectory()) },
-    { name: "device", out: "/dev/null", make: () => {}, line: refused, kept: () => assert.ok(statSync("/dev/null").isCharacterDevice()) },
+    {
+      name: "folder",
+      make: (out) => mkdirSync(out),
+      line: refused,
+      kept: (out) => assert.ok(statSync(out).isDirectory()),
+    },
+    {
+      name: "device",
+      out: "/dev/null",
+      make: () => {},
+      line: refused,
+      kept: () => assert.ok(statSync("/dev/null").isCharacterDevice()),
+    },
     {
       name: "missing folder",
       out: path.join(dir, "nowhere", "out.png"),
       make: () => {},
-      line: () => `render-dashboard: the folder ${path.join(dir, "nowhere")} of the picture does not exist; create it first`,
+      line: () =>
+        `render-dashboard: the folder ${path.join(dir, "nowhere")} of the picture does not exist; create it first`,
       kept: () => assert.equal(existsSync(path.join(dir, "nowhere")), false),
     },
     {
@@ -336,7 +482,15 @@ test("a full disk gets one line, for the picture's folder and for the scratch fo
   writeFileSync(cards, GOOD_CARDS);
   const full = path.join(dir, "full");
   mkdirSync(full);
-  const onFullDisk = ["unshare", "--mount", "sh", "-c", 'mount -t tmpfs -o size=8k tmpfs "$0" && exec "$@"', full, ...BOUNDED_RENDER];
+  const onFullDisk = [
+    "unshare",
+    "--mount",
+    "sh",
+    "-c",
+    'mount -t tmpfs -o size=8k tmpfs "$0" && exec "$@"',
+    full,
+    ...BOUNDED_RENDER,
+  ];
   const cases = [
     {
       name: "picture's folder",
@@ -458,8 +612,14 @@ test("a render killed outright leaves neither its X server nor its node running"
     await new Promise((resolve) => setTimeout(resolve, 100));
     below = descendantsOf(child.pid);
   }
-  assert.ok(below.some((pid) => commandOf(pid) === "node"), "no node below the render");
-  assert.ok(below.some((pid) => /^Xvfb/.test(commandOf(pid))), "no X server below the render");
+  assert.ok(
+    below.some((pid) => commandOf(pid) === "node"),
+    "no node below the render",
+  );
+  assert.ok(
+    below.some((pid) => /^Xvfb/.test(commandOf(pid))),
+    "no X server below the render",
+  );
 
   // Whatever outlives a failure is not left to run on.
   t.after(() => {

@@ -75,7 +75,11 @@ test("the sample cards of the README's picture render, all nine of them", (t) =>
   const run = runRender([out]);
   assert.equal(run.status, 0, `render-dashboard failed:\n${run.stderr}`);
   const { rows } = cardGrid(readPicture(out), gridBackground());
-  assert.deepEqual(rows.map((row) => row.cards.length), [3, 3, 3], "cards in each row");
+  assert.deepEqual(
+    rows.map((row) => row.cards.length),
+    [3, 3, 3],
+    "cards in each row",
+  );
 });
 
 test("a card whose note is empty shows Missing", (t) => {
@@ -111,7 +115,10 @@ test("a dashboard without cards says so", (t) => {
   const words = wordsIn(picture, grid, scratchDir(t));
   assert.ok(words.join(" ").includes("No cards to show"), `read from the empty grid: ${words.join(" ")}`);
   // The message is the only thing on the grid, so every row found crosses it alone.
-  assert.ok(rows.every((row) => row.cards.length === 1), "the empty grid shows cards");
+  assert.ok(
+    rows.every((row) => row.cards.length === 1),
+    "the empty grid shows cards",
+  );
 });
 
 // Below and above the grid's rounded corners, the strip right of the last column is the grid's
@@ -169,11 +176,17 @@ for (const size of DIRECTION_SIZES) {
   test(`right-to-left, left-to-right and mixed lines stay inside their cards at ${size.width}x${size.height}`, (t) => {
     const picture = render(t, size, DIRECTIONS);
     const { grid, rows } = cardGrid(picture, gridBackground());
-    assert.deepEqual(rows.map((row) => row.cards.length), [3, 3], "cards in each row");
+    assert.deepEqual(
+      rows.map((row) => row.cards.length),
+      [3, 3],
+      "cards in each row",
+    );
     const cards = rows.flatMap((row) => row.cards.map((card) => ({ ...card, top: row.top, bottom: row.bottom })));
     // A card's edges and corners are smoothed into the pixel around it.
     const inCard = (x, y) =>
-      cards.some((c) => x >= c.left - EDGE_PX && x <= c.right + EDGE_PX && y >= c.top - EDGE_PX && y <= c.bottom + EDGE_PX);
+      cards.some(
+        (c) => x >= c.left - EDGE_PX && x <= c.right + EDGE_PX && y >= c.top - EDGE_PX && y <= c.bottom + EDGE_PX,
+      );
 
     // Between and around the cards, away from the grid's rounded corners, only the grid's
     // background shows: a glyph that left its card would be found here.
@@ -229,7 +242,10 @@ test("a line too long for its card starts at its reading direction's start and i
   const hebrewStart = "סקר הנמל הצפוני";
   const pairs = {
     "right-to-left": [`${hebrewStart} והדרומי עם בדיקות מדי גאות`, `${hebrewStart} שונה לגמרי בסופו של דבר ארוך`],
-    "left-to-right": ["Harbour survey of the northern and southern piers", "Harbour survey with another ending altogether"],
+    "left-to-right": [
+      "Harbour survey of the northern and southern piers",
+      "Harbour survey with another ending altogether",
+    ],
   };
   const file = path.join(scratchDir(t), "long-lines.json");
   const titles = Object.values(pairs).flat();
@@ -275,7 +291,8 @@ test("a line too long for its card starts at its reading direction's start and i
     let run = 0;
     for (let x = card.left + PADDING; x <= card.right - PADDING + 1; x += 1) {
       let inked = false;
-      for (let y = top; y <= bottom && x <= card.right - PADDING && !inked; y += 1) inked = !pixel(x, y).equals(background);
+      for (let y = top; y <= bottom && x <= card.right - PADDING && !inked; y += 1)
+        inked = !pixel(x, y).equals(background);
       if (inked) run += 1;
       else if (run > 0) [widths[widths.length], run] = [run, 0];
     }
@@ -319,7 +336,9 @@ test("an image reached through .. or by an absolute path another card shares is 
   const card = (title, file) => ({ title, image: file, notes: [{ body: "x" }] });
   writeFileSync(
     cards,
-    JSON.stringify({ cards: [card("Up", "../images/solid.png"), card("Absolute", path.join(dir, "images/solid.png"))] }),
+    JSON.stringify({
+      cards: [card("Up", "../images/solid.png"), card("Absolute", path.join(dir, "images/solid.png"))],
+    }),
   );
   const out = path.join(dir, "out.png");
 
@@ -330,7 +349,11 @@ test("an image reached through .. or by an absolute path another card shares is 
   const { rows } = cardGrid(picture, gridBackground());
   assert.equal(rows[0]?.cards.length, 2, "the two cards are not in the first row");
   for (const [index, box] of rows[0].cards.entries()) {
-    const shown = countColor(picture, { left: box.left, right: box.right, top: rows[0].top, bottom: rows[0].bottom }, IMAGE_COLOR);
+    const shown = countColor(
+      picture,
+      { left: box.left, right: box.right, top: rows[0].top, bottom: rows[0].bottom },
+      IMAGE_COLOR,
+    );
     assert.ok(shown > 0, `card ${index} does not show its image`);
   }
 });

@@ -38,10 +38,18 @@ function textBoxes(picture, theme) {
   const titleBottom = previewBottom - PREVIEW - SPACING;
   return [
     { what: "the heading", box: { left: 16, top: 12, right: 140, bottom: 44 }, minimum: 4.5 },
-    { what: "the Refresh button's label", box: { left: WIDTH - 80, top: 20, right: WIDTH - 36, bottom: 36 }, minimum: 4.5 },
+    {
+      what: "the Refresh button's label",
+      box: { left: WIDTH - 80, top: 20, right: WIDTH - 36, bottom: 36 },
+      minimum: 4.5,
+    },
     { what: "the refresh state", box: { left: WIDTH - 130, top: 18, right: WIDTH - 100, bottom: 38 }, minimum: 4.5 },
     { what: "a card's title", box: { left, top: titleBottom - TITLE + 1, right, bottom: titleBottom }, minimum: 4.5 },
-    { what: "a card's preview", box: { left, top: previewBottom - PREVIEW + 1, right, bottom: previewBottom }, minimum: 4.5 },
+    {
+      what: "a card's preview",
+      box: { left, top: previewBottom - PREVIEW + 1, right, bottom: previewBottom },
+      minimum: 4.5,
+    },
     {
       what: "a card's badge",
       box: { left: left + 4, top: badgeBottom - BADGE + 5, right: left + 40, bottom: badgeBottom - 5 },
@@ -66,7 +74,10 @@ for (const [how, args, env, theme] of CASES) {
     const failures = textBoxes(picture, theme)
       .map(({ what, box, minimum }) => ({ what, minimum, ...inkOnBackground(picture, box) }))
       .filter(({ ratio, minimum }) => ratio < minimum)
-      .map(({ what, ratio, ink, background, minimum }) => `${what}: ${ink} on ${background} is ${ratio.toFixed(2)}:1, needs ${minimum}:1`);
+      .map(
+        ({ what, ratio, ink, background, minimum }) =>
+          `${what}: ${ink} on ${background} is ${ratio.toFixed(2)}:1, needs ${minimum}:1`,
+      );
     assert.deepEqual(failures, []);
   });
 }

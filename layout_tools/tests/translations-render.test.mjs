@@ -24,8 +24,22 @@ const TITLE_BOTTOM_FROM_BOTTOM = 60;
 // [name, environment, tesseract's language, words at the left of the header, at its right,
 // whether the grid mirrors]
 const CASES = [
-  ["English by default", { LANGUAGE: "", LC_ALL: "", LC_MESSAGES: "", LANG: "C.UTF-8" }, "eng", ["Dashboard"], ["Refresh"], false],
-  ["German from LANG", { LANGUAGE: "", LC_ALL: "", LC_MESSAGES: "", LANG: "de_DE.UTF-8" }, "deu", ["Übersicht"], ["Aktualisieren"], false],
+  [
+    "English by default",
+    { LANGUAGE: "", LC_ALL: "", LC_MESSAGES: "", LANG: "C.UTF-8" },
+    "eng",
+    ["Dashboard"],
+    ["Refresh"],
+    false,
+  ],
+  [
+    "German from LANG",
+    { LANGUAGE: "", LC_ALL: "", LC_MESSAGES: "", LANG: "de_DE.UTF-8" },
+    "deu",
+    ["Übersicht"],
+    ["Aktualisieren"],
+    false,
+  ],
   ["Arabic from LANGUAGE", { LANGUAGE: "ar", LANG: "C.UTF-8" }, "ara", ["تحديث"], ["لوحة", "المعلومات"], true],
 ];
 
@@ -38,16 +52,31 @@ for (const [name, env, language, leftWords, rightWords, mirrored] of CASES) {
     const picture = readPicture(out);
 
     const left = wordsIn(picture, { left: 0, top: 0, right: END_WIDTH - 1, bottom: HEADER_HEIGHT - 1 }, dir, language);
-    const right = wordsIn(picture, { left: WIDTH - END_WIDTH, top: 0, right: WIDTH - 1, bottom: HEADER_HEIGHT - 1 }, dir, language);
-    for (const word of leftWords) assert.ok(left.includes(word), `"${word}" not at the header's left; read ${JSON.stringify(left)}`);
-    for (const word of rightWords) assert.ok(right.includes(word), `"${word}" not at the header's right; read ${JSON.stringify(right)}`);
+    const right = wordsIn(
+      picture,
+      { left: WIDTH - END_WIDTH, top: 0, right: WIDTH - 1, bottom: HEADER_HEIGHT - 1 },
+      dir,
+      language,
+    );
+    for (const word of leftWords)
+      assert.ok(left.includes(word), `"${word}" not at the header's left; read ${JSON.stringify(left)}`);
+    for (const word of rightWords)
+      assert.ok(right.includes(word), `"${word}" not at the header's right; read ${JSON.stringify(right)}`);
 
     const { rows } = cardGrid(picture, themeColor(LAYOUT, "grid-background"));
     const cards = rows[0].cards;
     const first = mirrored ? cards.at(-1) : cards[0];
-    const title = { left: first.left, top: rows[0].bottom - TITLE_TOP_FROM_BOTTOM, right: first.right, bottom: rows[0].bottom - TITLE_BOTTOM_FROM_BOTTOM };
+    const title = {
+      left: first.left,
+      top: rows[0].bottom - TITLE_TOP_FROM_BOTTOM,
+      right: first.right,
+      bottom: rows[0].bottom - TITLE_BOTTOM_FROM_BOTTOM,
+    };
     const words = wordsIn(picture, title, dir);
-    assert.ok(words.includes(FIRST_TITLE), `the first card is not in the ${mirrored ? "rightmost" : "leftmost"} column; read ${JSON.stringify(words)}`);
+    assert.ok(
+      words.includes(FIRST_TITLE),
+      `the first card is not in the ${mirrored ? "rightmost" : "leftmost"} column; read ${JSON.stringify(words)}`,
+    );
   });
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <span>
+#include <string_view>
 
 #include "check_harness/test_descriptor.hpp"
 
@@ -25,7 +26,11 @@ namespace check_harness {
 // runs nothing and returns 2; so does a report or result stream that cannot be opened. A
 // selection that matches no check prints one line and returns 1; an empty shard of a sharded run
 // returns 0. A report that was asked for and could not be written returns 1.
-[[nodiscard]] int run_checks(std::span<const TestDescriptor> checks, int argc, char** argv);
+//
+// Given a `version`, --version prints one line, the program's name and `version`, runs nothing
+// and returns 0; without one, --version is an unknown option.
+[[nodiscard]] int run_checks(std::span<const TestDescriptor> checks, int argc, char** argv,
+                             std::string_view version = {});
 
 }  // namespace check_harness
 

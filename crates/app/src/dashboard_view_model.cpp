@@ -1,5 +1,6 @@
 #include "dashboard_view_model.hpp"
 
+#include <app/version.hpp>
 #include <string>
 #include <utility>
 
@@ -88,29 +89,25 @@ std::size_t char_count(std::string_view text) noexcept {
   return count;
 }
 
-std::string flatten_whitespace(std::string_view text) {
-  return detail::flatten_whitespace_with(detail::active_kernel(), text);
-}
+namespace {
 
-NotePreview note_preview(std::span<const NoteEntry> entries) {
-  return detail::note_preview_with(detail::active_kernel(), entries);
-}
-
-namespace detail {
-
-std::string flatten_whitespace_with(const Kernel& kernel, std::string_view text) {
-  FlatText flat;
+// flatten_whitespace_with() and note_preview_with(), whose bodies are inlined into
+// flatten_whitespace() and note_preview() too, so that the dispatch adds no call of its own.
+[[gnu::always_inline]] inline std::string flattened_with(const detail::Kernel& kernel,
+                                                         std::string_view text) {
+  detail::FlatText flat;
   kernel.flatten(text, flat);
   return std::move(flat).take();
 }
 
-NotePreview note_preview_with(const Kernel& kernel, std::span<const NoteEntry> entries) {
+[[gnu::always_inline]] inline NotePreview preview_with(const detail::Kernel& kernel,
+                                                       std::span<const NoteEntry> entries) {
   if (entries.empty()) {
     return missing_note();
   }
   // Uninitialised: clearing it would cost more than previewing a short note.
-  PrefixBytes bytes;
-  PreviewPrefix prefix{bytes, kernel.preview_prefix(entries.front().body, bytes)};
+  detail::PrefixBytes bytes;
+  detail::PreviewPrefix prefix{bytes, kernel.preview_prefix(entries.front().body, bytes)};
   if (prefix.empty()) {
     return missing_note();
   }
@@ -120,6 +117,28 @@ NotePreview note_preview_with(const Kernel& kernel, std::span<const NoteEntry> e
   return {std::string{prefix.whole()}, CardState::Ready};
 }
 
+}  // namespace
+
+std::string flatten_whitespace(std::string_view text) {
+  return flattened_with(detail::dispatched_kernel(), text);
+}
+
+NotePreview note_preview(std::span<const NoteEntry> entries) {
+  return preview_with(detail::dispatched_kernel(), entries);
+}
+
+namespace detail {
+
+std::string flatten_whitespace_with(const Kernel& kernel, std::string_view text) {
+  return flattened_with(kernel, text);
+}
+
+NotePreview note_preview_with(const Kernel& kernel, std::span<const NoteEntry> entries) {
+  return preview_with(kernel, entries);
+}
+
 }  // namespace detail
+
+std::string_view version() noexcept { return APP_VERSION_STRING; }
 
 }  // namespace app

@@ -163,4 +163,12 @@ note_preview(std::span<const NoteEntry> entries);
                                                                 bool has_image,
                                                                 bool partial_data) noexcept;
 
+// version()
+//
+// Returns the version of the library the program runs with, "MAJOR.MINOR.PATCH" ("1.0.0"): the
+// APP_VERSION_STRING of the <app/version.hpp> the library was built with. A program linked
+// against the shared library compares it with its own APP_VERSION_STRING to tell which library
+// it got. The view points into static storage.
+[[nodiscard]] APP_DASHBOARD_VIEW_MODEL_API std::string_view version() noexcept;
+
 }  // namespace app

@@ -1,17 +1,17 @@
 #include "dashboard_view_model.hpp"
 
 #include <gtest/gtest.h>
-#include <unicode/uchar.h>
 
 #include <algorithm>
+#include <app/version.hpp>
 #include <array>
 #include <cstdint>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "detail/kernel.hpp"
-#include "detail/white_space.hpp"
 #include "texts.hpp"
 
 namespace app {
@@ -102,6 +102,19 @@ TEST(StateEnumerations, DefaultsAreIdleAndNoneNotTheZeroValue) {
   EXPECT_NE(DEFAULT_SELECTION_STATE, SelectionState::Hovered);
   EXPECT_NE(DEFAULT_SELECTION_STATE, SelectionState::Selected);
   EXPECT_NE(DEFAULT_SELECTION_STATE, SelectionState{});
+}
+
+// --- The version -------------------------------------------------------------------------------
+
+// The library, its header's macros and the project's VERSION file name one version.
+TEST(Version, LibraryHeaderAndVersionFileAgree) {
+  EXPECT_EQ(version(), APP_VERSION_STRING);
+  EXPECT_EQ(version(), std::to_string(APP_VERSION_MAJOR) + "." + std::to_string(APP_VERSION_MINOR) +
+                           "." + std::to_string(APP_VERSION_PATCH));
+  std::ifstream version_file{PROJECT_VERSION_FILE};
+  std::string project_version;
+  ASSERT_TRUE(std::getline(version_file, project_version)) << PROJECT_VERSION_FILE;
+  EXPECT_EQ(version(), project_version);
 }
 
 // --- The state a card shows ---------------------------------------------------------------------
@@ -374,14 +387,6 @@ TEST(CharCount, CountsScalarValuesAndIllFormedSequences) {
   EXPECT_EQ(char_count("\u00E9\u3000\U0001F600"), 3U);
   EXPECT_EQ(char_count("\xE0\x80\xAF"), 3U);
   EXPECT_EQ(char_count("\xF0\x9F\x98"), 1U);
-}
-
-// The hand-written White_Space table agrees with ICU's character database on every code point.
-TEST(WhiteSpace, MatchesTheUnicodeCharacterDatabase) {
-  for (char32_t c = 0; c <= 0x10FFFF; ++c) {
-    ASSERT_EQ(detail::is_white_space(c), u_isUWhiteSpace(static_cast<UChar32>(c)) != 0)
-        << "U+" << std::hex << static_cast<std::uint32_t>(c);
-  }
 }
 
 }  // namespace

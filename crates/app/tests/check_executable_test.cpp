@@ -276,6 +276,18 @@ TEST(CheckExecutable, HelpShowsGoogleTestFlagsAndWords) {
   EXPECT_TRUE(checks_reported(result.out, "RUN").empty());
 }
 
+// --version prints the program and its version on one line, as GNU programs do, whatever
+// words come with it, and runs nothing.
+TEST(CheckExecutable, VersionIsOneLineAndRunsNothing) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--version"}, {"layout", "--version"}}) {
+    const ProcessResult result = run_checks(PACKAGE_ROOT, args);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out, "dashboard_layout_tests " PROJECT_VERSION "\n");
+    EXPECT_EQ(result.err, "");
+  }
+}
+
 // Each check's reported source position is where its name stands in the check source.
 TEST_F(ScratchPackage, ReportsPointAtTheCheckNames) {
   const fs::path report = root() / "report.xml";

@@ -93,4 +93,6 @@ static_assert(std::is_sorted(CHECKS.begin(), CHECKS.end(),
 
 }  // namespace
 
-int main(int argc, char** argv) { return check_harness::run_checks(CHECKS, argc, argv); }
+int main(int argc, char** argv) {
+  return check_harness::run_checks(CHECKS, argc, argv, app::version());
+}

@@ -1,5 +1,5 @@
 // card_previews [--] CARDS.json
-// card_previews --variants
+// card_previews --variants | --version
 //
 // Prints the rows the dashboard layout shows for the cards of CARDS.json (see card_rows.hpp):
 // each card's preview and state as the view model gives them. A card whose image cannot be shown
@@ -7,7 +7,8 @@
 // cards file, the card, the image and the problem. Exits 1 with one line on standard error naming
 // the file and the problem when the file cannot be read, is not a cards file or the rows cannot
 // be written, and 2 on a wrong command line. With --variants, prints the variants of the view
-// model's state enumerations instead (see variants_json()). Every file name and text from the
+// model's state enumerations instead (see variants_json()); with --version, one line with the
+// program's name and version. Every file name and text from the
 // file is shown escaped, on one line.
 
 #include <cerrno>
@@ -23,13 +24,14 @@
 
 #include "card_images.hpp"
 #include "card_rows.hpp"
+#include "dashboard_view_model.hpp"
 #include "printable.hpp"
 #include "text_file/file_read.hpp"
 
 namespace {
 
 constexpr std::string_view PROGRAM = "card_previews";
-constexpr std::string_view USAGE = "usage: card_previews [--] CARDS.json | --variants";
+constexpr std::string_view USAGE = "usage: card_previews [--] CARDS.json | --variants | --version";
 // The largest cards file read. A cards file of ten thousand cards with long notes is a few
 // megabytes.
 constexpr std::size_t MAX_CARDS_FILE_BYTES = std::size_t{64} << 20;
@@ -110,6 +112,10 @@ int main(int argc, char** argv) {
   if (!end_of_options && (path == "--help" || path == "-h")) {
     std::cout << USAGE << '\n';
     return 0;
+  }
+  if (!end_of_options && path == "--version") {
+    return print(std::string{PROGRAM} + " " + std::string{app::version()}) ? 0
+                                                                           : write_failed(errno);
   }
   if (!end_of_options && path == "--variants") {
     return print(app::variants_json()) ? 0 : write_failed(errno);

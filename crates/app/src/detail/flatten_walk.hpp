@@ -1,13 +1,13 @@
 // The single pass behind flatten_whitespace() and note_preview(), written once; each kernel
-// instantiates it with its own block steps (see block_scan.hpp).
+// instantiates it with its own block steps (see kernels/block_scan.hpp).
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <string_view>
 
-#include "block_scan.hpp"
 #include "flatten_sink.hpp"
+#include "kernels/block_scan.hpp"
 #include "utf8_decoder.hpp"
 #include "white_space.hpp"
 
@@ -23,7 +23,7 @@ namespace app::detail {
     return false;
   }
   const auto byte = static_cast<unsigned char>(text[pos]);
-  return is_ascii_white_space(byte) || byte == 0xC2 || (byte >= 0xE1 && byte <= 0xE3);
+  return is_ascii_white_space(byte) || in_byte_runs<WHITE_SPACE_LEAD_BYTES>(byte);
 }
 
 // The walk over one text with one kernel's block steps `Blocks` (a BlockScan).

@@ -1,6 +1,7 @@
 #include "kernel.hpp"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -10,24 +11,6 @@
 
 namespace app::detail {
 namespace {
-
-// Every kernel any build may hold.
-constexpr std::array<std::string_view, 5> KERNEL_NAMES{"scalar", "sse2", "avx2", "avx512", "neon"};
-
-struct KernelList {
-  std::array<const Kernel*, KERNEL_NAMES.size()> kernels{};
-  std::size_t count = 0;
-};
-
-KernelList supported_here() noexcept {
-  KernelList list;
-  for (const Kernel* kernel : compiled_kernels()) {
-    if (kernel->runs_here()) {
-      list.kernels.at(list.count++) = kernel;
-    }
-  }
-  return list;
-}
 
 [[noreturn]] void refuse_forced_kernel(std::string_view forced, const char* problem) noexcept {
   std::fprintf(stderr, "DASHBOARD_KERNEL=%s: %s; this processor runs",
@@ -74,11 +57,42 @@ const Kernel& choose_kernel() noexcept {
   refuse_forced_kernel(forced, "no such kernel");
 }
 
+// Chooses the active kernel, keeps it for every later call of the view model, and returns it.
+const Kernel& dispatch_to_active_kernel() noexcept {
+  const Kernel& kernel = active_kernel();
+  dispatched_kernel_slot.store(&kernel, std::memory_order_relaxed);
+  return kernel;
+}
+
+// Stands in for the active kernel until the view model's first call chooses it.
+constexpr Kernel CHOOSING_KERNEL{
+    "",
+    {},
+    [](std::string_view text, PrefixBytes& bytes) noexcept {
+      return dispatch_to_active_kernel().preview_prefix(text, bytes);
+    },
+    [](std::string_view text, FlatText& flat) { dispatch_to_active_kernel().flatten(text, flat); }};
+
 }  // namespace
 
+// Relaxed: the kernels are constants, initialised before any thread starts, so a call that still
+// reads the stand-in only chooses again and gets the same kernel.
+constinit std::atomic<const Kernel*> dispatched_kernel_slot{&CHOOSING_KERNEL};
+
+KernelList kernels_for(std::span<const Kernel* const> compiled,
+                       ProcessorFeatures features) noexcept {
+  KernelList list;
+  for (const Kernel* kernel : compiled) {
+    if (features.includes(kernel->needs)) {
+      list.kernels.at(list.count++) = kernel;
+    }
+  }
+  return list;
+}
+
 std::span<const Kernel* const> supported_kernels() noexcept {
-  static const KernelList list = supported_here();
-  return {list.kernels.data(), list.count};
+  static const KernelList list = kernels_for(compiled_kernels(), processor_features());
+  return list.view();
 }
 
 const Kernel& active_kernel() noexcept {

@@ -1,7 +1,7 @@
 // The kernels of the view model: one whole implementation of the flattening walk per
 // instruction set, and the one place that picks the kernel a process uses.
 //
-// The view model uses active_kernel(). Tests, fuzzers and benchmarks run every kernel in one
+// The view model calls dispatched_kernel(). Tests, fuzzers and benchmarks run every kernel in one
 // process through the `_with` functions below:
 //
 //   for (const detail::Kernel* kernel : detail::supported_kernels()) {
@@ -11,6 +11,8 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -19,6 +21,7 @@
 #include "dashboard_view_model.hpp"
 #include "flatten_walk.hpp"
 #include "preview_sinks.hpp"
+#include "processor_features.hpp"
 
 namespace app::detail {
 
@@ -27,8 +30,8 @@ namespace app::detail {
 struct Kernel {
   // "scalar", "sse2", "avx2", "avx512" or "neon": the value of DASHBOARD_KERNEL that forces it.
   std::string_view name;
-  // Whether this processor and operating system run the kernel's instructions.
-  bool (*runs_here)() noexcept;
+  // The processor features its instructions need.
+  ProcessorFeatures needs;
   // The counts of the PreviewPrefix of `text`, whose bytes it writes to `bytes`. The prefix is
   // the kernel's own local while it walks, so its counts can stay in registers.
   PrefixCounts (*preview_prefix)(std::string_view text, PrefixBytes& bytes) noexcept;
@@ -57,13 +60,13 @@ inline void prefetch_preview_reach(std::string_view text) noexcept {
 
 // kernel_of()
 //
-// Returns the kernel named `name` that walks with the block steps `Blocks`. Used once, by the
-// file of each kernel, with block steps of its own, so each kernel's code stays in its file and
-// is built with its file's instruction set.
+// Returns the kernel named `name`, needing the processor features `needs`, that walks with the
+// block steps `Blocks`. Used once, by the file of each kernel, with block steps of its own, so
+// each kernel's code stays in its file and is built with its file's instruction set.
 template <typename Blocks>
-[[nodiscard]] constexpr Kernel kernel_of(std::string_view name, bool (*runs_here)() noexcept) {
+[[nodiscard]] constexpr Kernel kernel_of(std::string_view name, ProcessorFeatures needs) {
   return {
-      name, runs_here,
+      name, needs,
       [](std::string_view text, PrefixBytes& bytes) noexcept {
         prefetch_preview_reach(text);
         PreviewPrefix prefix{bytes};
@@ -73,7 +76,7 @@ template <typename Blocks>
       [](std::string_view text, FlatText& flat) { FlattenWalk<Blocks>::flatten_into(text, flat); }};
 }
 
-// The kernels, each defined in its own file; a build holds those of its architecture.
+// The kernels, each defined in its own file of kernels/; a build holds those of its architecture.
 extern const Kernel SCALAR_KERNEL;
 extern const Kernel SSE2_KERNEL;
 extern const Kernel AVX2_KERNEL;
@@ -83,13 +86,35 @@ extern const Kernel NEON_KERNEL;
 // compiled_kernels()
 //
 // Returns every kernel this build holds, portable first and the fastest last, whether or not
-// this processor runs it. Defined in the kernel list of the target architecture.
+// this processor runs it. Defined in the kernel list of the target architecture,
+// kernels/compiled_kernels_<architecture>.cpp.
 [[nodiscard]] std::span<const Kernel* const> compiled_kernels() noexcept;
+
+// Every kernel any build may hold, as DASHBOARD_KERNEL names them.
+inline constexpr std::array<std::string_view, 5> KERNEL_NAMES{"scalar", "sse2", "avx2", "avx512",
+                                                              "neon"};
+
+// Some of the kernels of a build, in the order of compiled_kernels().
+struct KernelList {
+  std::array<const Kernel*, KERNEL_NAMES.size()> kernels{};
+  std::size_t count = 0;
+
+  [[nodiscard]] std::span<const Kernel* const> view() const noexcept {
+    return {kernels.data(), count};
+  }
+};
+
+// kernels_for()
+//
+// Returns the kernels of `compiled` (at most KERNEL_NAMES.size()) that a processor with
+// `features` runs: those whose every needed feature it has, in the order of `compiled`.
+[[nodiscard]] KernelList kernels_for(std::span<const Kernel* const> compiled,
+                                     ProcessorFeatures features) noexcept;
 
 // supported_kernels()
 //
-// Returns the kernels this processor runs, in the order of compiled_kernels(); the scalar
-// kernel is always first.
+// Returns the kernels this processor runs, kernels_for(compiled_kernels(), processor_features())
+// read once per process; the scalar kernel is always first.
 [[nodiscard]] std::span<const Kernel* const> supported_kernels() noexcept;
 
 // active_kernel()
@@ -100,6 +125,22 @@ extern const Kernel NEON_KERNEL;
 // so, and which kernels it may name, to stderr and aborts: a forced kernel is for tests,
 // benchmarks and bug reports, where silently running another would mislead.
 [[nodiscard]] const Kernel& active_kernel() noexcept;
+
+// The kernel that note_preview() and flatten_whitespace() call; read through dispatched_kernel().
+// Hidden, like all of the library but its interface, so the library reads it without an
+// indirection through its symbol table.
+[[gnu::visibility("hidden")]] extern std::atomic<const Kernel*> dispatched_kernel_slot;
+
+// dispatched_kernel()
+//
+// Returns the kernel that note_preview() and flatten_whitespace() call: active_kernel() once a
+// first call has chosen it, and before that a stand-in (named "") whose functions choose it,
+// keep it here for every later call, and call it. Either way the results are the active
+// kernel's, and a call costs one load and the kernel's own call, with no check of whether the
+// choice is made.
+[[nodiscard]] inline const Kernel& dispatched_kernel() noexcept {
+  return *dispatched_kernel_slot.load(std::memory_order_relaxed);
+}
 
 // note_preview_with(), flatten_whitespace_with()
 //

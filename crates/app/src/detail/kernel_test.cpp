@@ -119,5 +119,49 @@ TEST_F(KernelChoiceTest, AKernelOfAnotherArchitectureStopsWithOneLine) {
   }
 }
 
+// The view model's first call, of either function, makes the choice, and every later call goes
+// straight to the chosen kernel.
+struct FirstCall {
+  std::string_view function;
+  void (*call)();
+};
+constexpr std::array<FirstCall, 2> FIRST_CALLS{{
+    {"note_preview",
+     [] {
+       const std::array<NoteEntry, 1> entries{NoteEntry{"", " a  b "}};
+       static_cast<void>(note_preview(entries));
+     }},
+    {"flatten_whitespace", [] { static_cast<void>(flatten_whitespace(" a  b ")); }},
+}};
+
+TEST_F(KernelChoiceTest, TheViewModelsFirstCallChoosesTheKernelItCallsFromThenOn) {
+  for (const FirstCall& first : FIRST_CALLS) {
+    for (const Kernel* kernel : supported_kernels()) {
+      const std::string name{kernel->name};
+      EXPECT_EXIT(
+          {
+            setenv("DASHBOARD_KERNEL", name.c_str(), 1);
+            first.call();
+            std::exit(&dispatched_kernel() == &active_kernel() && active_kernel().name == name ? 0
+                                                                                               : 1);
+          },
+          testing::ExitedWithCode(0), "")
+          << first.function << " with " << name;
+    }
+  }
+}
+
+TEST_F(KernelChoiceTest, TheViewModelsFirstCallStopsOnAForcedNameItCannotHonour) {
+  for (const FirstCall& first : FIRST_CALLS) {
+    EXPECT_DEATH(
+        {
+          setenv("DASHBOARD_KERNEL", "sse4", 1);
+          first.call();
+        },
+        "^DASHBOARD_KERNEL=sse4: no such kernel; this processor runs " + supported_names() + "\n$")
+        << first.function;
+  }
+}
+
 }  // namespace
 }  // namespace app::detail

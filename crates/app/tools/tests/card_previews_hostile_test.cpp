@@ -433,6 +433,16 @@ INSTANTIATE_TEST_SUITE_P(
                                     "cannot be opened"}),
     [](const auto& info) { return info.param.name; });
 
+// --version is one line on standard output; after --, a file of that name.
+TEST_F(ScratchFolder, VersionIsOneLineUnlessAfterTheEndOfOptions) {
+  const ProcessResult version = run_process({CARD_PREVIEWS, "--version"}, bounded(root()));
+  EXPECT_EQ(version.exit_code, 0) << version.err;
+  EXPECT_EQ(version.out, "card_previews " PROJECT_VERSION "\n");
+  EXPECT_EQ(version.err, "");
+  expect_outcome(run_process({CARD_PREVIEWS, "--", "--version"}, bounded(root())), 1,
+                 "card_previews: --version: cannot be opened");
+}
+
 TEST_F(ScratchFolder, AFullOutputIsAFailure) {
   write_file(root() / "cards.json", R"({"cards": []})");
   const ProcessResult result = run_process(

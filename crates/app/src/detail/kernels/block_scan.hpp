@@ -5,14 +5,14 @@
 #pragma once
 
 #include <array>
-#include <concepts>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
-#include "flatten_sink.hpp"
-#include "white_space.hpp"
+#include "detail/white_space.hpp"
+#include "lane_bits.hpp"
+#include "vector_ops.hpp"
 
 namespace app::detail {
 
@@ -20,105 +20,10 @@ namespace app::detail {
 // whitespace that commonly comes in long runs.
 inline constexpr std::string_view IDEOGRAPHIC_SPACE_UTF8 = "\xE3\x80\x80";
 
-// The lanes of a block as bits, bit i for lane i; wide enough for the largest block.
-using LaneBits = std::uint64_t;
-
-// The functions on LaneBits below are used by kernels built for different instruction sets, so
-// they are always inlined, at every optimisation level, and count with the compiler's builtins,
-// which expand in place: an out-of-line copy built with one kernel's instructions could be the
-// one the linker keeps for all (the same holds for the block operations, see VectorOps).
-
-// lanes_below()
-//
-// Returns the bits of lanes 0 to `count` - 1 (requires `count <= 64`).
-[[nodiscard, gnu::always_inline]] constexpr LaneBits lanes_below(std::size_t count) noexcept {
-  return count >= 64 ? ~LaneBits{0} : (LaneBits{1} << count) - 1;
-}
-
-// lane_count()
-//
-// Returns how many bits of `bits` are set.
-[[nodiscard, gnu::always_inline]] constexpr std::size_t lane_count(LaneBits bits) noexcept {
-  return static_cast<std::size_t>(__builtin_popcountll(bits));
-}
-
-// first_lane()
-//
-// Returns the position of the lowest set bit of `bits`, or 64 when none is set.
-[[nodiscard, gnu::always_inline]] constexpr std::size_t first_lane(LaneBits bits) noexcept {
-  return bits == 0 ? 64 : static_cast<std::size_t>(__builtin_ctzll(bits));
-}
-
-// lanes_before_clear()
-//
-// Returns how many of the lowest bits of `bits` are set before the first clear one.
-[[nodiscard, gnu::always_inline]] constexpr std::size_t lanes_before_clear(LaneBits bits) noexcept {
-  return first_lane(~bits);
-}
-
-// last_lane()
-//
-// Returns the position of the highest set bit of `bits` (requires `bits != 0`).
-[[nodiscard, gnu::always_inline]] constexpr std::size_t last_lane(LaneBits bits) noexcept {
-  return 63 - static_cast<std::size_t>(__builtin_clzll(bits));
-}
-
-// nth_set_bit()
-//
-// Returns the position of set bit number `n`, counted from 0 at the lowest, of `bits`, which has
-// more than `n` bits set. Halves the bits six times, without a loop over them.
-[[nodiscard, gnu::always_inline]] constexpr std::size_t nth_set_bit(LaneBits bits,
-                                                                    std::size_t n) noexcept {
-  std::size_t position = 0;
-  for (std::size_t width = 32; width != 0; width /= 2) {
-    const LaneBits low = bits & lanes_below(width);
-    const std::size_t count = lane_count(low);
-    const bool above = n >= count;
-    n -= above ? count : 0;
-    bits = above ? bits >> width : low;
-    position += above ? width : 0;
-  }
-  return position;
-}
-
-// VectorOps
-//
-// One instruction set's operations on blocks of LANES bytes (at most MAX_BLOCK_SIZE). A mask
-// (of type Lanes) holds in some lanes of a block; lane 0 is the byte at the lowest address.
-// Where the instruction set has no mask registers, Lanes is Vector, with all bits set in the
-// lanes where it holds and none elsewhere.
-//   load(bytes)           the block at `bytes`, which needs no alignment
-//   store(bytes, block)   writes the block to `bytes`
-//   broadcast(byte)       a block of `byte`
-//   equal(block, byte)    the lanes equal to `byte`
-//   same(block, block)    the lanes where both blocks hold the same byte
-//   at_least(block, byte) the lanes at or above `byte`, compared unsigned
-//   within(block, low, high)
-//                         the lanes from `low` to `high` (requires low <= high), unsigned
-//   both, either, but_not the lanes of both masks, of either, of the first and not the second
-//   blend(mask, a, b)     `a` in the lanes of `mask`, `b` elsewhere
-//   next<N>(block)        lane i holds lane i + N of `block`; the last N lanes hold zero
-//   lane_bits(mask)       bit i set where lane i of `mask` is
-// Their definitions are always inlined: kernels built for different processors must share no
-// out-of-line copy, which the linker could pick for a processor that lacks its instructions.
-template <typename Ops>
-concept VectorOps = requires(const char* in, char* out, typename Ops::Vector v,
-                             typename Ops::Lanes m, unsigned char b) {
-  requires Ops::LANES <= MAX_BLOCK_SIZE&& Ops::LANES % 8 == 0;
-  { Ops::load(in) } -> std::same_as<typename Ops::Vector>;
-  Ops::store(out, v);
-  { Ops::broadcast(b) } -> std::same_as<typename Ops::Vector>;
-  { Ops::equal(v, b) } -> std::same_as<typename Ops::Lanes>;
-  { Ops::same(v, v) } -> std::same_as<typename Ops::Lanes>;
-  { Ops::at_least(v, b) } -> std::same_as<typename Ops::Lanes>;
-  { Ops::within(v, b, b) } -> std::same_as<typename Ops::Lanes>;
-  { Ops::both(m, m) } -> std::same_as<typename Ops::Lanes>;
-  { Ops::either(m, m) } -> std::same_as<typename Ops::Lanes>;
-  { Ops::but_not(m, m) } -> std::same_as<typename Ops::Lanes>;
-  { Ops::blend(m, v, v) } -> std::same_as<typename Ops::Vector>;
-  { Ops::template next<1>(v) } -> std::same_as<typename Ops::Vector>;
-  { Ops::lane_bits(m) } -> std::same_as<LaneBits>;
-};
+// The lead bytes of the whitespace that flatten_block() leaves to the walk: that of every
+// White_Space character beyond ASCII but U+3000.
+inline constexpr ByteRuns OTHER_WHITE_SPACE_LEAD_BYTES =
+    white_space_lead_bytes(std::array{U'\u3000'});
 
 // What a flattening block step gives the walk.
 struct FlatBlock {
@@ -128,29 +33,6 @@ struct FlatBlock {
   bool ends_white;      // The bytes taken end in whitespace, whose separator depends on what
                         // follows.
 };
-
-// COMPRESS_INDICES
-//
-// For each mask of eight lanes, the indices of its lanes in order, one a byte from the lowest
-// byte; the bytes beyond them hold 0x80. A byte shuffle by these indices moves the lanes of the
-// mask to the front: the table behind compress() in kernels whose processor has one.
-inline constexpr std::array<std::uint64_t, 256> COMPRESS_INDICES = [] {
-  std::array<std::uint64_t, 256> table{};
-  for (unsigned mask = 0; mask < table.size(); ++mask) {
-    std::uint64_t indices = 0;
-    unsigned filled = 0;
-    for (unsigned lane = 0; lane < 8; ++lane) {
-      if (((mask >> lane) & 1U) != 0) {
-        indices |= std::uint64_t{lane} << (8 * filled++);
-      }
-    }
-    for (; filled < 8; ++filled) {
-      indices |= std::uint64_t{0x80} << (8 * filled);
-    }
-    table.at(mask) = indices;
-  }
-  return table;
-}();
 
 // BlockScan
 //
@@ -297,13 +179,12 @@ struct BlockScan {
   // flatten_block()
   //
   // Flattens the longest start of the `size` bytes at `in` (1 to SIZE), applied right after a
-  // word character, that is whole, well-formed characters whose only whitespace is ASCII and
-  // U+3000: writes to `out` (MAX_BLOCK_SIZE bytes of room) those bytes with each whitespace run
-  // reduced to one U+0020. A leading whitespace character is kept as the separator after that
-  // word; a trailing one is not counted, since what follows decides it. Reads nothing beyond the
-  // `size` bytes: a character that continues beyond them is left out, and so is other
-  // whitespace, for the walk. Inlined into the walk's one call site, where its result then stays
-  // in registers.
+  // word character, that is whole, well-formed characters: writes to `out` (MAX_BLOCK_SIZE bytes
+  // of room) those bytes with each whitespace run reduced to one U+0020. A leading whitespace
+  // character is kept as the separator after that word; a trailing one is not counted, since
+  // what follows decides it. Reads nothing beyond the `size` bytes: a character that continues
+  // beyond them is left out, for the walk. Inlined into the walk's one call site, where its
+  // result then stays in registers.
   [[nodiscard, gnu::always_inline]] static FlatBlock flatten_block(const char* in, std::size_t size,
                                                                    char* out) noexcept {
     const Vector bytes = load_block(in, size);
@@ -343,19 +224,8 @@ struct BlockScan {
                                      Ops::both(Ops::equal(bytes, 0xF4), second_from_90))))
                      << 1;
     }
-    // Lead bytes of the other whitespace, and of some neighbours of it: U+0085 and U+00A0,
-    // U+1680, U+2000..U+205F. Most blocks have none of their lead bytes, C2, E1 and E2.
-    const Lanes lead_c2 = Ops::equal(bytes, 0xC2);
-    LaneBits other_white = 0;
-    if (Ops::lane_bits(Ops::either(lead_c2, Ops::within(bytes, 0xE1, 0xE2))) != 0) {
-      other_white = Ops::lane_bits(Ops::either(
-          Ops::both(lead_c2, Ops::either(Ops::equal(second, 0x85), Ops::equal(second, 0xA0))),
-          Ops::either(Ops::both(Ops::equal(bytes, 0xE1), Ops::equal(second, 0x9A)),
-                      Ops::both(Ops::equal(bytes, 0xE2), Ops::within(second, 0x80, 0x81)))));
-    }
     const LaneBits invalid = (from_c0 & ~from_c2) | from_f5;
-    const LaneBits stops =
-        (invalid | other_white | out_of_range | (needed ^ continuation)) & lanes_below(size);
+    const LaneBits stops = (invalid | out_of_range | (needed ^ continuation)) & lanes_below(size);
     // Every lane before the first stop agrees with its lead bytes, so only the last character
     // there can be incomplete. Most blocks have no stop, and then their last bytes alone tell
     // where they end: the next block need not wait for the masks.
@@ -378,24 +248,45 @@ struct BlockScan {
     }
     const LaneBits taken = lanes_below(end);
 
-    const Lanes ideographic_lanes = Ops::both(
-        Ops::equal(bytes, 0xE3), Ops::both(Ops::equal(second, 0x80), Ops::equal(third, 0x80)));
-    const Lanes white_lanes = Ops::either(ascii_white_space(bytes), ideographic_lanes);
-    const LaneBits ideographic = Ops::lane_bits(ideographic_lanes) & taken;
+    // The lanes that start whitespace, and those of its multi-byte characters' other bytes.
+    const MultiByteWhiteSpace multi_byte = multi_byte_white_space(bytes, second, third);
+    const Lanes white_lanes = Ops::either(ascii_white_space(bytes), multi_byte.lanes);
+    const LaneBits two_byte_white = multi_byte.two_byte & taken;
+    const LaneBits three_byte_white = multi_byte.three_byte & taken;
     const LaneBits white = Ops::lane_bits(white_lanes) & taken;
-    const LaneBits ideographic_rest = (ideographic << 1) | (ideographic << 2);
-    // Whitespace that follows whitespace is dropped, and so are the last two bytes of U+3000.
-    const LaneBits dropped = (white & ((white | ideographic_rest) << 1)) | ideographic_rest;
+    const LaneBits white_rest =
+        ((two_byte_white | three_byte_white) << 1) | (three_byte_white << 2);
+    // Whitespace that follows whitespace is dropped, and so are the other bytes of multi-byte
+    // whitespace.
+    const LaneBits dropped = (white & ((white | white_rest) << 1)) | white_rest;
     const LaneBits kept = taken & ~dropped;
     const Vector spaced = Ops::blend(white_lanes, Ops::broadcast(' '), bytes);
     const std::size_t written =
         kept == taken ? (Ops::store(out, spaced), end) : compacted(spaced, kept, end, out);
-    const bool ends_white = (((white | ideographic_rest) >> (end - 1)) & 1U) != 0;
+    const bool ends_white = (((white | white_rest) >> (end - 1)) & 1U) != 0;
     const std::size_t trailing = ends_white ? 1 : 0;
     return {end, written - trailing, lane_count(kept & starts) - trailing, ends_white};
   }
 
  private:
+  // The lanes of `block` that hold a byte of `SET`, one comparison per run of the set.
+  template <ByteRuns SET, std::size_t FIRST, std::size_t... REST>
+  [[nodiscard, gnu::always_inline]] static Lanes lanes_in(
+      Vector block, std::index_sequence<FIRST, REST...> /*runs*/) noexcept {
+    Lanes lanes = lanes_in_run(block, SET.runs[FIRST]);
+    ((lanes = Ops::either(lanes, lanes_in_run(block, SET.runs[REST]))), ...);
+    return lanes;
+  }
+  template <ByteRuns SET>
+  [[nodiscard, gnu::always_inline]] static Lanes lanes_in(Vector block) noexcept {
+    return lanes_in<SET>(block, std::make_index_sequence<SET.count>{});
+  }
+  [[nodiscard, gnu::always_inline]] static Lanes lanes_in_run(Vector block,
+                                                              ByteRuns::Run run) noexcept {
+    return run.first == run.last ? Ops::equal(block, run.first)
+                                 : Ops::within(block, run.first, run.last);
+  }
+
   // The block of the `size` bytes at `in` (1 to SIZE), with 0xFF, which never starts a
   // character, in the lanes beyond them; only those bytes are read. An `Ops` that provides
   // `load_partial(bytes, size)` loads them so; otherwise they are copied into a padded block.
@@ -463,6 +354,39 @@ struct BlockScan {
     return {size, written - trailing, written - trailing, ends_white};
   }
 
+  // The lanes of a block that start multi-byte White_Space characters.
+  struct MultiByteWhiteSpace {
+    Lanes lanes;          // All of them, as a mask.
+    LaneBits two_byte;    // U+0085 and U+00A0.
+    LaneBits three_byte;  // U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F and U+3000.
+  };
+
+  // multi_byte_white_space() of the block `first`, given the same block moved by one and two
+  // lanes, `second` and `third`. Looks for the characters other than U+3000 only in a block that
+  // holds one of their lead bytes (OTHER_WHITE_SPACE_LEAD_BYTES), which most blocks of text lack.
+  [[nodiscard, gnu::always_inline]] static MultiByteWhiteSpace multi_byte_white_space(
+      Vector first, Vector second, Vector third) noexcept {
+    const Lanes ideographic = Ops::both(
+        Ops::equal(first, 0xE3), Ops::both(Ops::equal(second, 0x80), Ops::equal(third, 0x80)));
+    if (Ops::lane_bits(lanes_in<OTHER_WHITE_SPACE_LEAD_BYTES>(first)) == 0) {
+      return {ideographic, 0, Ops::lane_bits(ideographic)};
+    }
+    const Lanes two_byte = Ops::both(
+        Ops::equal(first, 0xC2), Ops::either(Ops::equal(second, 0x85), Ops::equal(second, 0xA0)));
+    const Lanes ogham = Ops::both(Ops::equal(first, 0xE1),
+                                  Ops::both(Ops::equal(second, 0x9A), Ops::equal(third, 0x80)));
+    const Lanes up_to_0a = Ops::within(third, 0x80, 0x8A);
+    const Lanes general_80 =
+        Ops::both(Ops::equal(second, 0x80),
+                  Ops::either(Ops::either(up_to_0a, Ops::equal(third, 0xA8)),
+                              Ops::either(Ops::equal(third, 0xA9), Ops::equal(third, 0xAF))));
+    const Lanes general_81 = Ops::both(Ops::equal(second, 0x81), Ops::equal(third, 0x9F));
+    const Lanes general = Ops::both(Ops::equal(first, 0xE2), Ops::either(general_80, general_81));
+    const Lanes three_byte = Ops::either(ideographic, Ops::either(ogham, general));
+    return {Ops::either(two_byte, three_byte), Ops::lane_bits(two_byte),
+            Ops::lane_bits(three_byte)};
+  }
+
   // Which lanes of a block whitespace characters cover.
   struct WhiteSpaceCover {
     LaneBits lanes;    // One bit per lane of the block, as lane_bits() gives them.
@@ -476,26 +400,9 @@ struct BlockScan {
     const Vector first = Ops::load(block);
     const Vector second = Ops::load(block + 1);
     const Vector third = Ops::load(block + 2);
-    // U+0085 and U+00A0.
-    const Lanes two_byte = Ops::both(
-        Ops::equal(first, 0xC2), Ops::either(Ops::equal(second, 0x85), Ops::equal(second, 0xA0)));
-    // U+1680.
-    const Lanes ogham = Ops::both(Ops::equal(first, 0xE1),
-                                  Ops::both(Ops::equal(second, 0x9A), Ops::equal(third, 0x80)));
-    // U+2000..U+200A, U+2028, U+2029, U+202F and U+205F.
-    const Lanes up_to_0a = Ops::within(third, 0x80, 0x8A);
-    const Lanes general_80 =
-        Ops::both(Ops::equal(second, 0x80),
-                  Ops::either(Ops::either(up_to_0a, Ops::equal(third, 0xA8)),
-                              Ops::either(Ops::equal(third, 0xA9), Ops::equal(third, 0xAF))));
-    const Lanes general_81 = Ops::both(Ops::equal(second, 0x81), Ops::equal(third, 0x9F));
-    const Lanes general = Ops::both(Ops::equal(first, 0xE2), Ops::either(general_80, general_81));
-    // U+3000.
-    const Lanes ideographic = Ops::both(
-        Ops::equal(first, 0xE3), Ops::both(Ops::equal(second, 0x80), Ops::equal(third, 0x80)));
-
-    const LaneBits two = Ops::lane_bits(two_byte);
-    const LaneBits three = Ops::lane_bits(Ops::either(ogham, Ops::either(general, ideographic)));
+    const MultiByteWhiteSpace multi_byte = multi_byte_white_space(first, second, third);
+    const LaneBits two = multi_byte.two_byte;
+    const LaneBits three = multi_byte.three_byte;
     const LaneBits starts = Ops::lane_bits(ascii_white_space(first)) | two | three;
     // Within the block: each character's lanes from its first. Beyond it: the lanes of the
     // next block that characters starting in its last two lanes still cover.

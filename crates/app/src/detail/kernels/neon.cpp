@@ -6,7 +6,8 @@
 #include <cstdint>
 
 #include "block_scan.hpp"
-#include "kernel.hpp"
+#include "detail/kernel.hpp"
+#include "lane_bits.hpp"
 
 namespace app::detail {
 namespace {
@@ -68,10 +69,8 @@ struct Ops {
   }
 };
 
-bool runs_everywhere() noexcept { return true; }
-
 }  // namespace
 
-constinit const Kernel NEON_KERNEL = kernel_of<BlockScan<Ops>>("neon", &runs_everywhere);
+constinit const Kernel NEON_KERNEL = kernel_of<BlockScan<Ops>>("neon", {});
 
 }  // namespace app::detail

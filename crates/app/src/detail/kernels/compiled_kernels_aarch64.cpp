@@ -1,7 +1,7 @@
 // The kernels of an aarch64 build: NEON, which every aarch64 processor has.
 #include <array>
 
-#include "kernel.hpp"
+#include "detail/kernel.hpp"
 
 namespace app::detail {
 

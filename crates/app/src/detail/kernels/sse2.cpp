@@ -4,7 +4,8 @@
 #include <cstddef>
 
 #include "block_scan.hpp"
-#include "kernel.hpp"
+#include "detail/kernel.hpp"
+#include "lane_bits.hpp"
 
 namespace app::detail {
 namespace {
@@ -63,13 +64,8 @@ struct Ops {
   }
 };
 
-bool runs_here() noexcept {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("sse2") != 0;
-}
-
 }  // namespace
 
-constinit const Kernel SSE2_KERNEL = kernel_of<BlockScan<Ops>>("sse2", &runs_here);
+constinit const Kernel SSE2_KERNEL = kernel_of<BlockScan<Ops>>("sse2", {ProcessorFeature::sse2});
 
 }  // namespace app::detail

@@ -1,7 +1,7 @@
 // The kernels of an x86 build: SSE2, which every x86-64 processor has, AVX2 and AVX-512.
 #include <array>
 
-#include "kernel.hpp"
+#include "detail/kernel.hpp"
 
 namespace app::detail {
 

@@ -6,7 +6,8 @@
 #include <cstddef>
 
 #include "block_scan.hpp"
-#include "kernel.hpp"
+#include "detail/kernel.hpp"
+#include "lane_bits.hpp"
 
 namespace app::detail {
 namespace {
@@ -71,14 +72,10 @@ struct Ops {
   }
 };
 
-bool runs_here() noexcept {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
-         __builtin_cpu_supports("avx512vbmi2") != 0 && __builtin_cpu_supports("popcnt") != 0;
-}
-
 }  // namespace
 
-constinit const Kernel AVX512_KERNEL = kernel_of<BlockScan<Ops>>("avx512", &runs_here);
+constinit const Kernel AVX512_KERNEL =
+    kernel_of<BlockScan<Ops>>("avx512", {ProcessorFeature::avx512f, ProcessorFeature::avx512bw,
+                                         ProcessorFeature::avx512vbmi2, ProcessorFeature::popcnt});
 
 }  // namespace app::detail

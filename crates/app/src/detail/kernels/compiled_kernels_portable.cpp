@@ -1,7 +1,7 @@
 // The kernels of a build for any other architecture: the portable one.
 #include <array>
 
-#include "kernel.hpp"
+#include "detail/kernel.hpp"
 
 namespace app::detail {
 

@@ -6,7 +6,8 @@
 #include <cstdint>
 
 #include "block_scan.hpp"
-#include "kernel.hpp"
+#include "detail/kernel.hpp"
+#include "lane_bits.hpp"
 
 namespace app::detail {
 namespace {
@@ -96,13 +97,9 @@ struct Ops {
   }
 };
 
-bool runs_here() noexcept {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("popcnt") != 0;
-}
-
 }  // namespace
 
-constinit const Kernel AVX2_KERNEL = kernel_of<BlockScan<Ops>>("avx2", &runs_here);
+constinit const Kernel AVX2_KERNEL =
+    kernel_of<BlockScan<Ops>>("avx2", {ProcessorFeature::avx2, ProcessorFeature::popcnt});
 
 }  // namespace app::detail

@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "block_scan.hpp"
-#include "kernel.hpp"
+#include "detail/kernel.hpp"
+#include "lane_bits.hpp"
 
 namespace app::detail {
 namespace {
@@ -78,10 +79,8 @@ struct Ops {
   }
 };
 
-bool runs_everywhere() noexcept { return true; }
-
 }  // namespace
 
-constinit const Kernel SCALAR_KERNEL = kernel_of<BlockScan<Ops>>("scalar", &runs_everywhere);
+constinit const Kernel SCALAR_KERNEL = kernel_of<BlockScan<Ops>>("scalar", {});
 
 }  // namespace app::detail

@@ -1,0 +1,207 @@
+// measure-live [REFRESHES]
+//
+// Measures the live dashboard under load, on a virtual screen of its own, and prints what it
+// saw as a Markdown table: the resident size across REFRESHES (default 1000) refreshes of the
+// sample cards and of a card with a 2000x2000 picture, and the window with 100,000 cards opened,
+// scrolled and refreshed, and with the details of a card with 100,000 notes. Exits 1 when a
+// resident size grows by more than a tenth across the refreshes or passes its bound.
+//
+// CARD_PREVIEWS names the card_previews program, as for the tests.
+
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+
+import { PNG } from "pngjs";
+
+import { ROOT, residentBytes, startDashboard, startVirtualScreen, waitFor } from "./lib/live.mjs";
+
+const REFRESHES = Number(process.argv[2] ?? 1000);
+// Refreshes before the first measure, so that the heap and the renderer's caches have settled.
+const WARM_UP = Math.min(100, Math.floor(REFRESHES / 10));
+// How much the resident size may grow from the first measure to the last.
+const GROWTH_LIMIT = 0.1;
+const MANY = 100_000;
+// The resident size the window may take with MANY cards, or with a card of MANY notes.
+const LOAD_LIMIT_BYTES = 1024 * 1024 * 1024;
+const SAMPLE_CARDS = path.join(ROOT, "crates/app/ui/samples/cards.json");
+const CARD_PREVIEWS = process.env.CARD_PREVIEWS ?? path.join(ROOT, "build/default/crates/app/tools/card_previews");
+
+const scratch = mkdtempSync(path.join(tmpdir(), "measure-live-"));
+const screen = await startVirtualScreen(1280, 1024);
+const results = [];
+let failed = false;
+
+// Returns `bytes` in whole MB, for the table.
+function megabytes(bytes) {
+  return `${(bytes / (1024 * 1024)).toFixed(0)} MB`;
+}
+
+// Opens the dashboard on `cards`; resolves to the session.
+function open(cards, name) {
+  return startDashboard({
+    display: screen.display,
+    args: [cards],
+    env: { CARD_PREVIEWS },
+    eventsFile: path.join(scratch, `${name}.events`),
+  });
+}
+
+// Resolves once the events hold `count` lines matching `pattern`.
+function eventCount(dashboard, pattern, count, limitMs = 120_000) {
+  return waitFor(
+    () => dashboard.events().filter((line) => pattern.test(line)).length >= count,
+    `${count} x ${pattern}`,
+    limitMs,
+  );
+}
+
+// Presses F5 `count` times, each once the refresh before has ended; `done` is how many refreshes
+// the session has had so far.
+async function refreshTimes(dashboard, count, done) {
+  for (let number = done + 1; number <= done + count; number += 1) {
+    dashboard.key("F5");
+    await eventCount(dashboard, /^refreshed /, number);
+  }
+}
+
+// Adds a row to the table; a bound that does not hold fails the run.
+function record(what, figure, bound, holds) {
+  results.push({ what, figure, bound, holds });
+  if (!holds) failed = true;
+}
+
+// Measures the resident size across REFRESHES refreshes of `cards`, from the end of the warm-up.
+async function measureRefreshes(name, cards) {
+  const dashboard = await open(cards, name);
+  try {
+    await refreshTimes(dashboard, WARM_UP, 0);
+    const before = residentBytes(dashboard.pid);
+    await refreshTimes(dashboard, REFRESHES - WARM_UP, WARM_UP);
+    const after = residentBytes(dashboard.pid);
+    const growth = after / before - 1;
+    record(
+      `${name}: resident size after ${WARM_UP} and after ${REFRESHES} refreshes`,
+      `${megabytes(before)} -> ${megabytes(after)} (${(growth * 100).toFixed(1)}%)`,
+      `at most +${GROWTH_LIMIT * 100}%`,
+      growth <= GROWTH_LIMIT,
+    );
+  } finally {
+    await dashboard.stop();
+  }
+}
+
+// Returns a new file `name` in the scratch folder, holding `value` as JSON.
+function writeJson(name, value) {
+  const file = path.join(scratch, name);
+  writeFileSync(file, JSON.stringify(value));
+  return file;
+}
+
+// A 2000x2000 picture, a gradient so that its file stays small while its pixels do not.
+function writeLargePicture() {
+  const png = new PNG({ width: 2000, height: 2000 });
+  for (let y = 0; y < 2000; y += 1) {
+    for (let x = 0; x < 2000; x += 1) {
+      const at = (y * 2000 + x) * 4;
+      png.data[at] = x % 256;
+      png.data[at + 1] = y % 256;
+      png.data[at + 2] = 128;
+      png.data[at + 3] = 255;
+    }
+  }
+  const file = path.join(scratch, "large.png");
+  writeFileSync(file, PNG.sync.write(png));
+  return file;
+}
+
+// Measures the window with MANY cards: opened, scrolled down 60 rows by the keys, refreshed.
+async function measureManyCards() {
+  const cards = writeJson("many-cards.json", {
+    cards: Array.from({ length: MANY }, (_, index) => ({
+      title: `Card ${index}`,
+      image: null,
+      notes: [{ aux_text: "", body: `About card ${index}` }],
+    })),
+  });
+  const started = Date.now();
+  const dashboard = await open(cards, "many-cards");
+  try {
+    const openedMs = Date.now() - started;
+    const opened = residentBytes(dashboard.pid);
+    dashboard.key("Right");
+    await eventCount(dashboard, /^selected 0$/, 1);
+    for (let step = 0; step < 60; step += 1) dashboard.key("Down");
+    await eventCount(dashboard, /^selected 180$/, 1);
+    await dashboard.picture();
+    const scrolled = residentBytes(dashboard.pid);
+    await refreshTimes(dashboard, 3, 0);
+    await dashboard.picture();
+    const refreshed = residentBytes(dashboard.pid);
+    const largest = Math.max(opened, scrolled, refreshed);
+    record(
+      `${MANY} cards: opened (in ${(openedMs / 1000).toFixed(1)} s), scrolled 60 rows, refreshed 3 times`,
+      `${megabytes(opened)}, ${megabytes(scrolled)}, ${megabytes(refreshed)}`,
+      `at most ${megabytes(LOAD_LIMIT_BYTES)}`,
+      largest <= LOAD_LIMIT_BYTES,
+    );
+  } finally {
+    await dashboard.stop();
+  }
+}
+
+// Measures the window with the details of a card of MANY notes open and scrolled.
+async function measureManyNotes() {
+  const cards = writeJson("many-notes.json", {
+    cards: [
+      {
+        title: "Many notes",
+        image: null,
+        notes: Array.from({ length: MANY }, (_, index) => ({ aux_text: "", body: `Note ${index + 1} of the card` })),
+      },
+    ],
+  });
+  const dashboard = await open(cards, "many-notes");
+  try {
+    dashboard.key("Right");
+    await eventCount(dashboard, /^selected 0$/, 1);
+    const started = Date.now();
+    dashboard.key("Return");
+    await eventCount(dashboard, /^details-opened 0$/, 1);
+    await dashboard.picture();
+    const openedMs = Date.now() - started;
+    for (let step = 0; step < 40; step += 1) dashboard.key("Down");
+    await dashboard.picture();
+    const resident = residentBytes(dashboard.pid);
+    record(
+      `a card of ${MANY} notes: details opened (in ${(openedMs / 1000).toFixed(1)} s) and scrolled`,
+      megabytes(resident),
+      `at most ${megabytes(LOAD_LIMIT_BYTES)}`,
+      resident <= LOAD_LIMIT_BYTES,
+    );
+  } finally {
+    await dashboard.stop();
+  }
+}
+
+try {
+  await measureRefreshes("sample cards", SAMPLE_CARDS);
+  const picture = writeLargePicture();
+  await measureRefreshes(
+    "a card with a 2000x2000 picture",
+    writeJson("large-picture.json", { cards: [{ title: "Large", image: picture, notes: [] }] }),
+  );
+  await measureManyCards();
+  await measureManyNotes();
+} finally {
+  await screen.stop();
+  await sleep(100);
+  rmSync(scratch, { recursive: true, force: true });
+}
+
+console.log("| measure | figure | bound | holds |");
+console.log("| --- | --- | --- | --- |");
+for (const { what, figure, bound, holds } of results)
+  console.log(`| ${what} | ${figure} | ${bound} | ${holds ? "yes" : "NO"} |`);
+process.exit(failed ? 1 : 0);
