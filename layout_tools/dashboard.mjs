@@ -25,8 +25,11 @@ import { readRows } from "./lib/card-previews.mjs";
 import { compileLayout } from "./lib/compile.mjs";
 import { imageLoader } from "./lib/images.mjs";
 import { printable } from "./lib/printable.mjs";
-import { toSlintRows } from "./lib/rows.mjs";
+import { readsRightToLeft, toSlintRows } from "./lib/rows.mjs";
+import { fitToScreen } from "./lib/screen.mjs";
 import { NO_SELECTION, movedSelection } from "./lib/selection.mjs";
+import { applyTheme } from "./lib/theme.mjs";
+import { cjkFontFor, loadCatalogue, wantedLanguages } from "./lib/translations.mjs";
 
 // How long the cards file must stay unchanged before --watch reads it: an editor's save is often
 // several writes. A file that keeps changing is still read at least this often.
@@ -259,7 +262,10 @@ function selectedIn(rows) {
   return index === -1 ? NO_SELECTION : index;
 }
 
-const compiled = compileLayout(layoutPath);
+// The language the environment asks for (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
+const languages = wantedLanguages(process.env);
+const catalogue = loadCatalogue(languages);
+const compiled = compileLayout(layoutPath, catalogue);
 if (!compiled.ok) {
   console.error([`dashboard: ${printable(layoutPath)} does not compile:`, ...compiled.diagnostics].join("\n"));
   process.exit(1);
@@ -309,6 +315,24 @@ function showCards() {
   }
 }
 
+// One card's notes as the details show them, each saying whether its body reads from right to
+// left; made a row at a time, as the window asks for them.
+class NotesModel extends slint.Model {
+  constructor(notes) {
+    super();
+    this.notes = notes;
+  }
+
+  rowCount() {
+    return this.notes.length;
+  }
+
+  rowData(row) {
+    const note = this.notes[row];
+    return note && { ...note, right_to_left: readsRightToLeft(note.body) };
+  }
+}
+
 // Shows the selected card's details, as the last cards read have them; closes the details when no
 // card is selected any more.
 function showDetails() {
@@ -318,11 +342,8 @@ function showDetails() {
   }
   // The notes go to the window as a model of their own, which it reads a row at a time as they
   // come into view, rather than as an array it would copy whole.
-  dashboard.details = {
-    title: cards[selected].title,
-    image: cards[selected].image,
-    notes: new slint.ArrayModel(notes[selected]),
-  };
+  const { title, title_right_to_left, image } = cards[selected];
+  dashboard.details = { title, title_right_to_left, image, notes: new NotesModel(notes[selected]) };
   if (!detailsOpen) {
     detailsOpen = true;
     dashboard.details_open = true;
@@ -419,6 +440,10 @@ let dashboard;
 try {
   slint.setXdgAppId(APPLICATION_ID);
   dashboard = new layout.Dashboard();
+  // DASHBOARD_THEME: light or dark; empty, the style's colour scheme.
+  applyTheme(dashboard, process.env.DASHBOARD_THEME);
+  dashboard.right_to_left = catalogue?.rightToLeft ?? false;
+  dashboard.font_family = cjkFontFor(languages) ?? dashboard.font_family;
   imageHolder = new ImageHolder();
 } catch (error) {
   // winit's message ends with the reason, after the place in its source.
@@ -434,6 +459,8 @@ connect();
 dashboard.cards = model;
 showCards();
 dashboard.show();
+// The layout asks for more than a small screen at a large scale factor holds.
+fitToScreen(dashboard.window, process.env);
 if (selected !== NO_SELECTION) dashboard.scroll_to_card(selected);
 logEvent("shown", cards.length);
 

@@ -22,6 +22,8 @@ import { compileLayout } from "./lib/compile.mjs";
 import { imageLoader } from "./lib/images.mjs";
 import { printable } from "./lib/printable.mjs";
 import { toSlintRows } from "./lib/rows.mjs";
+import { applyTheme } from "./lib/theme.mjs";
+import { cjkFontFor, loadCatalogue, wantedLanguages } from "./lib/translations.mjs";
 
 // How often the window is looked at until it has the asked size and two pictures in a row are
 // the same, and how many looks it gets before the render gives up.
@@ -54,13 +56,20 @@ if (!cardsName) {
   fail("usage: render LAYOUT.slint ROWS.json IMAGE_DIR OUT.png WIDTH HEIGHT CARDS_NAME");
 }
 
-const compiled = compileLayout(layoutPath);
+// The language the environment asks for (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
+const languages = wantedLanguages(process.env);
+const catalogue = loadCatalogue(languages);
+const compiled = compileLayout(layoutPath, catalogue);
 if (!compiled.ok) {
   console.error([`render: ${printable(layoutPath)} does not compile:`, ...compiled.diagnostics].join("\n"));
   process.exit(1);
 }
 const rows = JSON.parse(readFileSync(rowsPath, "utf8"));
 const dashboard = new compiled.module.Dashboard();
+// DASHBOARD_THEME: light or dark; empty, the style's colour scheme.
+applyTheme(dashboard, process.env.DASHBOARD_THEME);
+dashboard.right_to_left = catalogue?.rightToLeft ?? false;
+dashboard.font_family = cjkFontFor(languages) ?? dashboard.font_family;
 
 // Slint copies the pixels of an image each time a card is given them; an image it made itself is
 // shared instead. Passing the pixels through a card of the dashboard makes one.

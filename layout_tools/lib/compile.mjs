@@ -1,6 +1,10 @@
 // Loads a layout through the Slint compiler and reports what the compiler said.
 
+import { readFileSync } from "node:fs";
+
 import * as slint from "slint-ui";
+
+import { translateLayout } from "./translations.mjs";
 
 // The compiler's DiagnosticLevel values, by number.
 const LEVEL_NAMES = ["error", "warning", "note"];
@@ -14,12 +18,17 @@ export function formatDiagnostics(diagnostics) {
   });
 }
 
-// Compiles the layout at `layoutPath`. Returns { ok: true, module } when it compiles, and
+// Compiles the layout at `layoutPath`, its shown strings translated from `catalogue` (see
+// translations.mjs) when one is given. Returns { ok: true, module } when it compiles, and
 // { ok: false, diagnostics: [lines] } with the compiler's own diagnostics when it does not.
 // Anything else that goes wrong (a missing file, a broken toolchain) is thrown.
-export function compileLayout(layoutPath) {
+export function compileLayout(layoutPath, catalogue = null) {
   try {
-    return { ok: true, module: slint.loadFile(layoutPath) };
+    if (!catalogue) return { ok: true, module: slint.loadFile(layoutPath) };
+    return {
+      ok: true,
+      module: slint.loadSource(translateLayout(readFileSync(layoutPath, "utf8"), catalogue), layoutPath),
+    };
   } catch (error) {
     if (error instanceof slint.CompileError) {
       return { ok: false, diagnostics: formatDiagnostics(error.diagnostics) };

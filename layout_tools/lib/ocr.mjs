@@ -11,11 +11,12 @@ const OCR_SCALE = 3;
 // taken more than 30 s.
 const OCR_LIMIT_MS = 120_000;
 
-// Returns the words tesseract reads in `box` of `picture`; the enlarged crop is written in `dir`.
-export function wordsIn(picture, box, dir) {
+// Returns the words tesseract reads in `box` of `picture`, in tesseract's `language` (eng, deu,
+// ara); the enlarged crop is written in `dir`.
+export function wordsIn(picture, box, dir, language = "eng") {
   const crop = path.join(dir, "ocr-crop.png");
   writeEnlargedCrop(picture, box, OCR_SCALE, crop);
-  const text = execFileSync("tesseract", [crop, "stdout", "--psm", "6"], {
+  const text = execFileSync("tesseract", [crop, "stdout", "-l", language, "--psm", "6"], {
     encoding: "utf8",
     timeout: OCR_LIMIT_MS,
     // One thread: tesseract's own threads only compete with the tests running beside it, and

@@ -27,6 +27,18 @@ export function readsRightToLeft(text) {
   return firstLetter !== null && RIGHT_TO_LEFT_LETTER.test(firstLetter[0]);
 }
 
+// Letters of the scripts the layout's text element cuts after a whole glyph, and what any script
+// shares (digits, punctuation, spaces, combining marks); emoji are left out.
+const SIMPLE_SCRIPT_TEXT =
+  /^[\p{Script=Latin}\p{Script=Greek}\p{Script=Cyrillic}\p{Script=Common}\p{Script=Inherited}]*$/u;
+const PICTOGRAPH = /\p{Extended_Pictographic}/u;
+
+// Returns whether every character of `text` is in a simple script: Latin, Greek or Cyrillic
+// letters, or digits, punctuation and spaces, and no emoji.
+export function inSimpleScript(text) {
+  return SIMPLE_SCRIPT_TEXT.test(text) && !PICTOGRAPH.test(text);
+}
+
 // Returns { refreshState, cards } for the Dashboard's refresh-state and cards properties, with
 // the enumerations of `layout` (the compiled layout module). `loadImage(path, index)` gives the
 // pixels of the image of card `index`, or undefined when it cannot be shown; a card without an
@@ -42,6 +54,8 @@ export function toSlintRows(rows, layout, loadImage) {
         preview: card.preview,
         title_right_to_left: readsRightToLeft(card.title),
         preview_right_to_left: readsRightToLeft(card.preview),
+        title_simple_script: inSimpleScript(card.title),
+        preview_simple_script: inSimpleScript(card.preview),
         state: variantOf(layout.CardState, "CardState", state),
         selection: variantOf(layout.SelectionState, "SelectionState", card.selection),
         image,

@@ -26,7 +26,10 @@ test("--help prints the usage and what the pointer and keys do", () => {
   for (const option of ["--help", "-h"]) {
     const run = runDashboard([option], {});
     assert.equal(run.status, 0, run.stderr);
-    assert.match(run.stdout, /^usage: dashboard \[--watch\] \[--events FILE\] \[CARDS\.json\]\n/);
+    assert.match(
+      run.stdout,
+      /^usage: dashboard \[--watch\] \[--events FILE\] \[--theme light\|dark\] \[CARDS\.json\]\n/,
+    );
     assert.match(run.stdout, /arrow keys/);
     assert.equal(run.stderr, "");
   }
@@ -71,6 +74,18 @@ test("a wrong command line, a bad cards file or no display gets one line and a f
       line: /^dashboard: one cards file only, got .*good\.json and .*broken\.json; see/,
     },
     { name: "--events without a file", args: ["--events"], status: 2, line: /^dashboard: --events needs a file; see/ },
+    {
+      name: "--theme without a value",
+      args: ["--theme"],
+      status: 2,
+      line: /^dashboard: --theme needs light or dark; see/,
+    },
+    {
+      name: "an unknown theme",
+      args: ["--theme", "sepia", good],
+      status: 2,
+      line: /^dashboard: --theme sepia: give light or dark; see/,
+    },
     {
       name: "missing cards file",
       args: [path.join(dir, "gone.json")],

@@ -200,9 +200,11 @@ test("the command line: help, sizes, options and path arguments", async (t) => {
   const dir = scratchDir(t);
   const cards = path.join(dir, "cards.json");
   writeFileSync(cards, GOOD_CARDS);
-  const usage = "usage: render-dashboard [--size WIDTHxHEIGHT] [--] OUT.png [CARDS.json]";
+  const usage =
+    "usage: render-dashboard [--size WIDTHxHEIGHT] [--scale F] [--theme light|dark] [--] OUT.png [CARDS.json]";
   const outside = "the window must be from 480x360 to 3840x2160 pixels";
   const notDecimal = "give it as WIDTHxHEIGHT in decimal pixels";
+  const badScale = "give a number from 1 to 4 with at most two decimals";
   const cases = [
     { name: "--help", args: ["--help"], status: 0, stdout: usage },
     { name: "-h", args: ["-h", "out.png"], status: 0, stdout: usage },
@@ -214,6 +216,66 @@ test("the command line: help, sizes, options and path arguments", async (t) => {
       line: "render-dashboard: unknown option --sizes",
     },
     { name: "--size without a value", args: ["--size"], status: 2, line: "render-dashboard: --size needs a value" },
+    {
+      name: "--scale without a value",
+      args: ["out.png", "--scale"],
+      status: 2,
+      line: "render-dashboard: --scale needs a value",
+    },
+    {
+      name: "at one and a half times",
+      args: ["--scale", "1.5", "scaled.png", cards],
+      status: 0,
+      picture: ["scaled.png", 1440, 1200],
+    },
+    {
+      name: "a scale under 1",
+      args: ["--scale", "0.99", "out.png"],
+      status: 2,
+      line: `render-dashboard: --scale 0.99: ${badScale}`,
+    },
+    {
+      name: "a scale over 4",
+      args: ["--scale=4.01", "out.png"],
+      status: 2,
+      line: `render-dashboard: --scale 4.01: ${badScale}`,
+    },
+    {
+      name: "three decimals",
+      args: ["--scale", "1.125", "out.png"],
+      status: 2,
+      line: `render-dashboard: --scale 1.125: ${badScale}`,
+    },
+    {
+      name: "4K at scale 4",
+      args: ["--size", "960x540", "--scale", "4", "4k.png", cards],
+      status: 0,
+      picture: ["4k.png", 3840, 2160],
+    },
+    {
+      name: "one pixel past 4K at scale 4",
+      args: ["--size", "961x540", "--scale", "4", "out.png", cards],
+      status: 2,
+      line: "render-dashboard: --size 961x540 at --scale 4 makes a picture of 3844x2160, larger than 3840x2160",
+    },
+    {
+      name: "--theme without a value",
+      args: ["out.png", "--theme"],
+      status: 2,
+      line: "render-dashboard: --theme needs a value: light or dark",
+    },
+    {
+      name: "an unknown theme",
+      args: ["--theme", "sepia", "out.png"],
+      status: 2,
+      line: "render-dashboard: --theme sepia: give light or dark",
+    },
+    {
+      name: "a theme in another case",
+      args: ["--theme=Dark", "out.png"],
+      status: 2,
+      line: "render-dashboard: --theme Dark: give light or dark",
+    },
     {
       name: "at the minimum size",
       args: ["--size", "480x360", "min.png", cards],

@@ -2,14 +2,14 @@
 // the preview the view model gives a card without a note.
 
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
 import { PNG } from "pngjs";
 
 import { wordsIn } from "../lib/ocr.mjs";
-import { cardGrid, readPicture, rgb } from "../lib/picture.mjs";
+import { cardGrid, readPicture, rgb, themeColor } from "../lib/picture.mjs";
 import { FIXTURES, LAYOUT, lines, runRender, scratchDir } from "./helpers.mjs";
 
 const NINE_CARDS = path.join(FIXTURES, "nine-cards.json");
@@ -28,9 +28,7 @@ const GRID_CORNER_PX = 8;
 
 // The grid's background colour, as the layout's palette defines it.
 function gridBackground() {
-  const match = readFileSync(LAYOUT, "utf8").match(/grid-background:\s*(#[0-9a-fA-F]{6})/);
-  assert.ok(match, "the layout's DashboardTheme defines no grid-background colour");
-  return match[1];
+  return themeColor(LAYOUT, "grid-background");
 }
 
 function render(t, size, cards = NINE_CARDS) {
@@ -275,15 +273,49 @@ test("a line too long for its card starts at its reading direction's start and i
   // Inside the card's padding: the first 60 pixels of the line, and the last 8, where the
   // ellipsis stands.
   const PADDING = 11;
+  // Where a card's title line lies above the card's bottom edge, below its picture area.
+  const TITLE_TOP_FROM_BOTTOM = 90;
+  const TITLE_BOTTOM_FROM_BOTTOM = 60;
   const strips = {
     left: (row, [from, to]) => strip(row, PADDING + from, PADDING + to),
     right: (row, [from, to]) => strip(row, -PADDING - to, -PADDING - from),
+  };
+  // The widths of the runs of columns of the title line of `row`'s first card that hold ink, in
+  // order: a pixel unlike the card's background there.
+  const inkRunsOfTitle = (row) => {
+    const card = row.cards[0];
+    const [top, bottom] = [row.bottom - TITLE_TOP_FROM_BOTTOM, row.bottom - TITLE_BOTTOM_FROM_BOTTOM];
+    const pixel = (x, y) => picture.data.subarray((y * picture.width + x) * 4, (y * picture.width + x) * 4 + 4);
+    const background = pixel(card.left + PADDING, bottom);
+    const widths = [];
+    let run = 0;
+    for (let x = card.left + PADDING; x <= card.right - PADDING + 1; x += 1) {
+      let inked = false;
+      for (let y = top; y <= bottom && x <= card.right - PADDING && !inked; y += 1)
+        inked = !pixel(x, y).equals(background);
+      if (inked) run += 1;
+      else if (run > 0) [widths[widths.length], run] = [run, 0];
+    }
+    return widths;
+  };
+  // Whether the title line of `row`'s first card ends in an ellipsis: three dots, each far
+  // narrower than the glyphs before them.
+  const endsInEllipsis = (row) => {
+    const runs = inkRunsOfTitle(row);
+    const widest = Math.max(...runs);
+    return runs.length > 3 && runs.slice(-3).every((width) => width * 2 < widest);
   };
   for (const [i, [direction, [first, second]]] of Object.entries(pairs).entries()) {
     const [start, end] = direction === "right-to-left" ? [strips.right, strips.left] : [strips.left, strips.right];
     const [a, b] = [rows[2 * i], rows[2 * i + 1]];
     assert.equal(start(a, [0, 60]), start(b, [0, 60]), `${direction}: "${first}" and "${second}" start differently`);
-    assert.equal(end(a, [0, 8]), end(b, [0, 8]), `${direction}: the lines do not end in the same ellipsis`);
+    // A left-to-right line in a simple script is cut after its last whole glyph, wherever that
+    // ends: its ellipsis is the line's last ink.
+    if (direction === "right-to-left") {
+      assert.equal(end(a, [0, 8]), end(b, [0, 8]), `${direction}: the lines do not end in the same ellipsis`);
+    } else {
+      assert.ok(endsInEllipsis(a) && endsInEllipsis(b), `${direction}: the lines do not end in an ellipsis`);
+    }
     const whole = (row) => strip(row, 0, row.cards[0].right - row.cards[0].left);
     assert.notEqual(whole(a), whole(b), `${direction}: the two lines look the same`);
   }

@@ -1,0 +1,83 @@
+// A card's line that does not fit, at scale 1 and 2: it ends on a whole glyph, then the ellipsis.
+// The title is one letter over and over, so every glyph before the ellipsis must be as wide as
+// the first; a glyph cut short shows as a narrower one.
+
+import assert from "node:assert/strict";
+import { writeFileSync } from "node:fs";
+import path from "node:path";
+import { test } from "node:test";
+
+import { contrastRatio } from "../lib/contrast.mjs";
+import { cardGrid, readPicture, themeColor } from "../lib/picture.mjs";
+import { LAYOUT, runRender, scratchDir } from "./helpers.mjs";
+
+// Where a card's title line lies above the card's bottom edge, at scale 1.
+const TITLE_TOP_FROM_BOTTOM = 92;
+const TITLE_BOTTOM_FROM_BOTTOM = 60;
+const PADDING = 10;
+// The ellipsis: three dots.
+const ELLIPSIS_DOTS = 3;
+
+// Returns the runs { start, end } of the columns of `box` that hold ink: a pixel that stands out
+// from `background` by 1.5:1 or more.
+function inkColumns(picture, box, background) {
+  const runs = [];
+  let start = null;
+  for (let x = box.left; x <= box.right + 1; x += 1) {
+    let inked = false;
+    for (let y = box.top; x <= box.right && y <= box.bottom && !inked; y += 1) {
+      const at = (y * picture.width + x) * 4;
+      inked = contrastRatio([picture.data[at], picture.data[at + 1], picture.data[at + 2]], background) >= 1.5;
+    }
+    if (inked && start === null) start = x;
+    if (!inked && start !== null) {
+      runs.push({ start, end: x - 1 });
+      start = null;
+    }
+  }
+  return runs;
+}
+
+// Widths a few pixels apart, so that the line is cut at a different place in a glyph in each.
+for (const [scale, width] of [1, 2].flatMap((scale) => [960, 967, 974].map((width) => [scale, width]))) {
+  test(`at scale ${scale} and ${width} px wide a cut title ends on a whole glyph, then the ellipsis`, (t) => {
+    const dir = scratchDir(t);
+    const cards = path.join(dir, "cards.json");
+    writeFileSync(cards, JSON.stringify({ cards: [{ title: "M".repeat(80), image: null, notes: [] }] }));
+    const out = path.join(dir, "dashboard.png");
+    const run = runRender(["--size", `${width}x540`, "--scale", String(scale), out, cards], {
+      LANGUAGE: "",
+      LANG: "C.UTF-8",
+    });
+    assert.equal(run.status, 0, `render-dashboard failed:\n${run.stderr}`);
+
+    const picture = readPicture(out);
+    const { rows } = cardGrid(picture, themeColor(LAYOUT, "grid-background"));
+    const card = rows[0].cards[0];
+    const line = {
+      left: card.left + PADDING * scale,
+      right: card.right - PADDING * scale,
+      top: rows[0].bottom - TITLE_TOP_FROM_BOTTOM * scale,
+      bottom: rows[0].bottom - TITLE_BOTTOM_FROM_BOTTOM * scale,
+    };
+    const background = [
+      ...picture.data.subarray(
+        (line.top * picture.width + line.left) * 4,
+        (line.top * picture.width + line.left) * 4 + 3,
+      ),
+    ];
+    const runs = inkColumns(picture, line, background);
+    const glyphs = runs.slice(0, -ELLIPSIS_DOTS).map((r) => r.end - r.start + 1);
+    const dots = runs.slice(-ELLIPSIS_DOTS).map((r) => r.end - r.start + 1);
+    assert.ok(glyphs.length >= 5, `found ${runs.length} runs of ink in the title line`);
+    assert.ok(
+      dots.every((width) => width < glyphs[0] / 2),
+      `the line does not end with three dots: ${dots.join(", ")} px wide`,
+    );
+    assert.deepEqual(
+      glyphs.filter((width) => Math.abs(width - glyphs[0]) > 1),
+      [],
+      `glyph widths: ${glyphs.join(", ")}`,
+    );
+  });
+}
