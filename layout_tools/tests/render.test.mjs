@@ -236,6 +236,63 @@ test("emoji, Devanagari and Thai are drawn with their own glyphs, not the missin
   }
 });
 
+// Pixels of `box` whose channels differ by at least this much: colour, not grey or black ink.
+const COLOURFUL_SPREAD = 64;
+// The fewest colour pixels that make an emoji: one at the title's size has a few hundred.
+const EMOJI_COLOUR_PIXELS = 40;
+
+function countColourful(picture, box) {
+  let count = 0;
+  for (let y = box.top; y <= box.bottom; y += 1) {
+    for (let x = box.left; x <= box.right; x += 1) {
+      const pixel = picture.data.subarray((y * picture.width + x) * 4, (y * picture.width + x) * 4 + 3);
+      if (Math.max(...pixel) - Math.min(...pixel) >= COLOURFUL_SPREAD) count += 1;
+    }
+  }
+  return count;
+}
+
+for (const scale of [1, 2]) {
+  test(`emoji sequences are drawn in colour at scale ${scale}, and a text selector keeps a glyph black`, (t) => {
+    // The first card's title is a plain letter: every other card has the same badge, so what a
+    // title adds to it in colour pixels is the title's own.
+    const titles = {
+      plain: "x",
+      "U+1F6E0 U+FE0F": "\u{1F6E0}\uFE0F",
+      keycap: "1\uFE0F\u20E3",
+      "U+2764 U+FE0F": "\u2764\uFE0F",
+      "U+2600 U+FE0F": "\u2600\uFE0F",
+      "ZWJ sequence": "\u{1F3F3}\uFE0F\u200D\u{1F308}",
+      "skin tone": "\u{1F44D}\u{1F3FD}",
+      flag: "\u{1F1E9}\u{1F1EA}",
+      "U+2764 U+FE0E": "\u2764\uFE0E",
+    };
+    const file = path.join(scratchDir(t), "emoji.json");
+    const cards = Object.values(titles).map((title) => ({ title, image: null, notes: [{ body: "x" }] }));
+    writeFileSync(file, JSON.stringify({ cards }));
+    const out = path.join(scratchDir(t), "emoji.png");
+    const run = runRender(["--scale", String(scale), out, file]);
+    assert.equal(run.status, 0, `render-dashboard failed:\n${run.stderr}`);
+    assert.equal(run.stderr, "", "the render warned");
+    const picture = readPicture(out);
+    const found = cardGrid(picture, gridBackground()).rows.flatMap((row) =>
+      row.cards.map((card) => ({ ...card, top: row.top, bottom: row.bottom })),
+    );
+    assert.equal(found.length, cards.length, `found ${found.length} cards`);
+    const [plain, ...others] = found.map((card) => countColourful(picture, card));
+    const faults = Object.keys(titles)
+      .slice(1)
+      .flatMap((name, i) => {
+        const added = others[i] - plain;
+        if (name.endsWith("U+FE0E")) {
+          return added < EMOJI_COLOUR_PIXELS ? [] : [`${name} asks for the text form, but adds ${added} colour pixels`];
+        }
+        return added >= EMOJI_COLOUR_PIXELS ? [] : [`${name} adds only ${added} colour pixels: a box or a black glyph`];
+      });
+    assert.deepEqual(faults, []);
+  });
+}
+
 test("a line too long for its card starts at its reading direction's start and is cut at its end", (t) => {
   // Pairs of titles with the same start and different ends, all too long for a card, each in
   // the first column so that every card is drawn at the same offsets.
