@@ -23,6 +23,7 @@ import * as slint from "slint-ui";
 
 import { readRows } from "./lib/card-previews.mjs";
 import { compileLayout } from "./lib/compile.mjs";
+import { fontCoverage } from "./lib/font-coverage.mjs";
 import { imageLoader } from "./lib/images.mjs";
 import { printable } from "./lib/printable.mjs";
 import { readsRightToLeft, toSlintRows } from "./lib/rows.mjs";
@@ -240,7 +241,7 @@ function showable(rows, layout) {
       return undefined;
     }
   };
-  const slintRows = toSlintRows(rows, layout, imageOf);
+  const slintRows = toSlintRows(rows, layout, imageOf, inLayoutFont);
   loadImage.keep();
   return { cards: slintRows.cards, notes: rows.cards.map((card) => card.notes) };
 }
@@ -437,6 +438,8 @@ function connect() {
 }
 
 let dashboard;
+// Whether the layout's font has a character, once the font is chosen.
+let inLayoutFont;
 try {
   slint.setXdgAppId(APPLICATION_ID);
   dashboard = new layout.Dashboard();
@@ -444,6 +447,7 @@ try {
   applyTheme(dashboard, process.env.DASHBOARD_THEME);
   dashboard.right_to_left = catalogue?.rightToLeft ?? false;
   dashboard.font_family = cjkFontFor(languages) ?? dashboard.font_family;
+  inLayoutFont = fontCoverage(dashboard.font_family);
   imageHolder = new ImageHolder();
 } catch (error) {
   // winit's message ends with the reason, after the place in its source.

@@ -19,6 +19,7 @@ import path from "node:path";
 import * as slint from "slint-ui";
 
 import { compileLayout } from "./lib/compile.mjs";
+import { fontCoverage } from "./lib/font-coverage.mjs";
 import { imageLoader } from "./lib/images.mjs";
 import { printable } from "./lib/printable.mjs";
 import { toSlintRows } from "./lib/rows.mjs";
@@ -70,6 +71,7 @@ const dashboard = new compiled.module.Dashboard();
 applyTheme(dashboard, process.env.DASHBOARD_THEME);
 dashboard.right_to_left = catalogue?.rightToLeft ?? false;
 dashboard.font_family = cjkFontFor(languages) ?? dashboard.font_family;
+const inLayoutFont = fontCoverage(dashboard.font_family);
 
 // Slint copies the pixels of an image each time a card is given them; an image it made itself is
 // shared instead. Passing the pixels through a card of the dashboard makes one.
@@ -121,7 +123,7 @@ class CardsModel extends slint.Model {
 }
 
 try {
-  const slintRows = toSlintRows(rows, compiled.module, imageOfCard);
+  const slintRows = toSlintRows(rows, compiled.module, imageOfCard, inLayoutFont);
   dashboard.refresh_state = slintRows.refreshState;
   const withImage = slintRows.cards.find((card) => card.image !== undefined);
   const withoutImage = slintRows.cards.find((card) => card.image === undefined);

@@ -33,17 +33,25 @@ const SIMPLE_SCRIPT_TEXT =
   /^[\p{Script=Latin}\p{Script=Greek}\p{Script=Cyrillic}\p{Script=Common}\p{Script=Inherited}]*$/u;
 const PICTOGRAPH = /\p{Extended_Pictographic}/u;
 
-// Returns whether every character of `text` is in a simple script: Latin, Greek or Cyrillic
-// letters, or digits, punctuation and spaces, and no emoji.
-export function inSimpleScript(text) {
-  return SIMPLE_SCRIPT_TEXT.test(text) && !PICTOGRAPH.test(text);
+// Returns whether every character of `text` is in a simple script (Latin, Greek or Cyrillic
+// letters, or digits, punctuation and spaces, and no emoji) and drawn by the layout's own font:
+// `inLayoutFont(codePoint)` tells whether that font has it. The text element's own cut places its
+// ellipsis right only in such a line; where a fallback font draws a character (an accented Greek
+// or Czech letter the CJK font lacks), it pushes the ellipsis past the line's end.
+export function inSimpleScript(text, inLayoutFont) {
+  if (!SIMPLE_SCRIPT_TEXT.test(text) || PICTOGRAPH.test(text)) return false;
+  for (const character of text) {
+    if (!inLayoutFont(character.codePointAt(0))) return false;
+  }
+  return true;
 }
 
 // Returns { refreshState, cards } for the Dashboard's refresh-state and cards properties, with
 // the enumerations of `layout` (the compiled layout module). `loadImage(path, index)` gives the
 // pixels of the image of card `index`, or undefined when it cannot be shown; a card without an
 // image shows the placeholder, and the state card_previews gave it for having no image.
-export function toSlintRows(rows, layout, loadImage) {
+// `inLayoutFont(codePoint)` tells whether the layout's font has a character (see inSimpleScript).
+export function toSlintRows(rows, layout, loadImage, inLayoutFont) {
   return {
     refreshState: variantOf(layout.RefreshState, "RefreshState", rows.refresh_state),
     cards: rows.cards.map((card, index) => {
@@ -54,8 +62,8 @@ export function toSlintRows(rows, layout, loadImage) {
         preview: card.preview,
         title_right_to_left: readsRightToLeft(card.title),
         preview_right_to_left: readsRightToLeft(card.preview),
-        title_simple_script: inSimpleScript(card.title),
-        preview_simple_script: inSimpleScript(card.preview),
+        title_simple_script: inSimpleScript(card.title, inLayoutFont),
+        preview_simple_script: inSimpleScript(card.preview, inLayoutFont),
         state: variantOf(layout.CardState, "CardState", state),
         selection: variantOf(layout.SelectionState, "SelectionState", card.selection),
         image,

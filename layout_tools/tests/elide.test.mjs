@@ -1,6 +1,10 @@
 // A card's line that does not fit, at scale 1 and 2: it ends on a whole glyph, then the ellipsis.
-// The title is one letter over and over, so every glyph before the ellipsis must be as wide as
-// the first; a glyph cut short shows as a narrower one.
+// The title is one letter (or pair) over and over, so every glyph before the ellipsis must be as
+// wide as the first; a glyph cut short shows as a narrower one. The titles take each way the
+// layout cuts a line: Latin letters of its own font, cut by the text element, and lines of other
+// fonts and scripts, broken into lines of which the first shows. (Devanagari and Arabic letters
+// join into one run of ink, so glyphs cannot be told apart this way; and a word of a fallback
+// font wider than the whole line is still cut inside a glyph, so none is used.)
 
 import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
@@ -38,12 +42,22 @@ function inkColumns(picture, box, background) {
   return runs;
 }
 
+const TITLES = {
+  Latin: "M",
+  "Han and kana": "\u56FD\u3042",
+  emoji: "\u2764\uFE0F",
+  Thai: "\u0E01",
+};
+
 // Widths a few pixels apart, so that the line is cut at a different place in a glyph in each.
-for (const [scale, width] of [1, 2].flatMap((scale) => [960, 967, 974].map((width) => [scale, width]))) {
-  test(`at scale ${scale} and ${width} px wide a cut title ends on a whole glyph, then the ellipsis`, (t) => {
+const CUTS = Object.entries(TITLES).flatMap(([script, letter]) =>
+  [1, 2].flatMap((scale) => [960, 967, 974].map((width) => ({ script, letter, scale, width }))),
+);
+for (const { script, letter, scale, width } of CUTS) {
+  test(`a cut ${script} title at scale ${scale} and ${width} px wide ends on a whole glyph, then the ellipsis`, (t) => {
     const dir = scratchDir(t);
     const cards = path.join(dir, "cards.json");
-    writeFileSync(cards, JSON.stringify({ cards: [{ title: "M".repeat(80), image: null, notes: [] }] }));
+    writeFileSync(cards, JSON.stringify({ cards: [{ title: letter.repeat(80), image: null, notes: [] }] }));
     const out = path.join(dir, "dashboard.png");
     const run = runRender(["--size", `${width}x540`, "--scale", String(scale), out, cards], {
       LANGUAGE: "",
