@@ -50,48 +50,55 @@ const TITLES = {
 };
 
 // Widths a few pixels apart, so that the line is cut at a different place in a glyph in each.
-const CUTS = Object.entries(TITLES).flatMap(([script, letter]) =>
-  [1, 2].flatMap((scale) => [960, 967, 974].map((width) => ({ script, letter, scale, width }))),
-);
-for (const { script, letter, scale, width } of CUTS) {
-  test(`a cut ${script} title at scale ${scale} and ${width} px wide ends on a whole glyph, then the ellipsis`, (t) => {
+// One render a scale and width holds a card for each title.
+const CUTS = [1, 2].flatMap((scale) => [960, 967, 974].map((width) => ({ scale, width })));
+for (const { scale, width } of CUTS) {
+  test(`at scale ${scale} and ${width} px wide a cut title ends on a whole glyph, then the ellipsis`, async (t) => {
     const dir = scratchDir(t);
     const cards = path.join(dir, "cards.json");
-    writeFileSync(cards, JSON.stringify({ cards: [{ title: letter.repeat(80), image: null, notes: [] }] }));
+    const titles = Object.values(TITLES).map((letter) => ({ title: letter.repeat(80), image: null, notes: [] }));
+    writeFileSync(cards, JSON.stringify({ cards: titles }));
     const out = path.join(dir, "dashboard.png");
-    const run = runRender(["--size", `${width}x540`, "--scale", String(scale), out, cards], {
+    const run = runRender(["--size", `${width}x800`, "--scale", String(scale), out, cards], {
       LANGUAGE: "",
       LANG: "C.UTF-8",
     });
     assert.equal(run.status, 0, `render-dashboard failed:\n${run.stderr}`);
 
     const picture = readPicture(out);
-    const { rows } = cardGrid(picture, themeColor(LAYOUT, "grid-background"));
-    const card = rows[0].cards[0];
-    const line = {
-      left: card.left + PADDING * scale,
-      right: card.right - PADDING * scale,
-      top: rows[0].bottom - TITLE_TOP_FROM_BOTTOM * scale,
-      bottom: rows[0].bottom - TITLE_BOTTOM_FROM_BOTTOM * scale,
-    };
-    const background = [
-      ...picture.data.subarray(
-        (line.top * picture.width + line.left) * 4,
-        (line.top * picture.width + line.left) * 4 + 3,
-      ),
-    ];
-    const runs = inkColumns(picture, line, background);
-    const glyphs = runs.slice(0, -ELLIPSIS_DOTS).map((r) => r.end - r.start + 1);
-    const dots = runs.slice(-ELLIPSIS_DOTS).map((r) => r.end - r.start + 1);
-    assert.ok(glyphs.length >= 5, `found ${runs.length} runs of ink in the title line`);
-    assert.ok(
-      dots.every((width) => width < glyphs[0] / 2),
-      `the line does not end with three dots: ${dots.join(", ")} px wide`,
+    const found = cardGrid(picture, themeColor(LAYOUT, "grid-background")).rows.flatMap((row) =>
+      row.cards.map((card) => ({ ...card, bottom: row.bottom })),
     );
-    assert.deepEqual(
-      glyphs.filter((width) => Math.abs(width - glyphs[0]) > 1),
-      [],
-      `glyph widths: ${glyphs.join(", ")}`,
-    );
+    assert.equal(found.length, titles.length, `found ${found.length} cards`);
+    for (const [i, script] of Object.keys(TITLES).entries()) {
+      await t.test(script, () => {
+        const card = found[i];
+        const line = {
+          left: card.left + PADDING * scale,
+          right: card.right - PADDING * scale,
+          top: card.bottom - TITLE_TOP_FROM_BOTTOM * scale,
+          bottom: card.bottom - TITLE_BOTTOM_FROM_BOTTOM * scale,
+        };
+        const background = [
+          ...picture.data.subarray(
+            (line.top * picture.width + line.left) * 4,
+            (line.top * picture.width + line.left) * 4 + 3,
+          ),
+        ];
+        const runs = inkColumns(picture, line, background);
+        const glyphs = runs.slice(0, -ELLIPSIS_DOTS).map((r) => r.end - r.start + 1);
+        const dots = runs.slice(-ELLIPSIS_DOTS).map((r) => r.end - r.start + 1);
+        assert.ok(glyphs.length >= 5, `found ${runs.length} runs of ink in the title line`);
+        assert.ok(
+          dots.every((width) => width < glyphs[0] / 2),
+          `the line does not end with three dots: ${dots.join(", ")} px wide`,
+        );
+        assert.deepEqual(
+          glyphs.filter((width) => Math.abs(width - glyphs[0]) > 1),
+          [],
+          `glyph widths: ${glyphs.join(", ")}`,
+        );
+      });
+    }
   });
 }
