@@ -95,15 +95,9 @@ function advanceOf(font, tables, glyph) {
   return hmtx.readUInt16BE(Math.min(glyph, metrics - 1) * 4);
 }
 
-// Returns a copy of the font in `font` (a Buffer holding one OpenType font, not a collection)
-// whose format 12 character maps map `codePoint` to the glyph that `glyphOf` maps, when that
-// glyph is empty and has no advance. Throws an Error saying what is wrong when the font has no
-// format 12 map, does not map `glyphOf`, or that glyph has an advance.
-export function withCharacterOf(font, codePoint, glyphOf) {
-  if (font.length < DIRECTORY_HEADER_BYTES || font.toString("latin1", 0, 4) === "ttcf") {
-    throw new Error("it is not a single OpenType font");
-  }
-  const tables = tablesOf(font);
+// Returns the font's cmap table with `codePoint` added to each format 12 subtable, mapped to the
+// glyph that `glyphOf` maps; the other subtables are kept as they are.
+function cmapWith(font, tables, codePoint, glyphOf) {
   const cmap = tableBytes(font, tables, "cmap");
   const records = [];
   for (let i = 0; i < cmap.readUInt16BE(2); i += 1) {
@@ -114,63 +108,60 @@ export function withCharacterOf(font, codePoint, glyphOf) {
       offset: cmap.readUInt32BE(at + 4),
     });
   }
-  // Each subtable once, by its offset: records may share one.
-  const subtables = new Map();
-  for (const { offset } of records) {
-    if (subtables.has(offset)) continue;
-    if (cmap.readUInt16BE(offset) !== 12) {
-      subtables.set(offset, cmap.subarray(offset, offset + subtableLength(cmap, offset)));
-      continue;
-    }
+  // Each subtable once, by its old offset (records may share one), in the order of those offsets.
+  const offsets = [...new Set(records.map((record) => record.offset))].sort((a, b) => a - b);
+  const subtables = offsets.map((offset) => {
+    if (cmap.readUInt16BE(offset) !== 12) return cmap.subarray(offset, offset + subtableLength(cmap, offset));
     const groups = groupsAt(cmap, offset);
     const glyph = glyphIn(groups, glyphOf);
-    if (glyph === undefined) throw new Error(`it does not map U+${glyphOf.toString(16).toUpperCase()}`);
-    if (advanceOf(font, tables, glyph) !== 0) {
-      throw new Error(`its glyph of U+${glyphOf.toString(16).toUpperCase()} has an advance`);
-    }
+    const name = `U+${glyphOf.toString(16).toUpperCase()}`;
+    if (glyph === undefined) throw new Error(`it does not map ${name}`);
+    if (advanceOf(font, tables, glyph) !== 0) throw new Error(`its glyph of ${name} has an advance`);
     if (glyphIn(groups, codePoint) === undefined) groups.push([codePoint, codePoint, glyph]);
     groups.sort((a, b) => a[0] - b[0]);
-    subtables.set(offset, format12Bytes(groups, cmap.readUInt32BE(offset + 8)));
-  }
-  if (![...subtables.values()].some((bytes) => bytes.readUInt16BE(0) === 12)) {
+    return format12Bytes(groups, cmap.readUInt32BE(offset + 8));
+  });
+  if (!subtables.some((bytes) => bytes.readUInt16BE(0) === 12)) {
     throw new Error("it has no format 12 character map");
   }
 
-  // The new cmap: its header and records, then each subtable, in the order of their old offsets.
   const header = Buffer.alloc(4 + records.length * CMAP_RECORD_BYTES);
   header.writeUInt16BE(records.length, 2);
   const newOffsets = new Map();
   let next = header.length;
-  for (const offset of [...subtables.keys()].sort((a, b) => a - b)) {
+  offsets.forEach((offset, i) => {
     newOffsets.set(offset, next);
-    next += subtables.get(offset).length;
-  }
+    next += subtables[i].length;
+  });
   records.forEach(({ platform, encoding, offset }, i) => {
     header.writeUInt16BE(platform, 4 + i * CMAP_RECORD_BYTES);
     header.writeUInt16BE(encoding, 6 + i * CMAP_RECORD_BYTES);
     header.writeUInt32BE(newOffsets.get(offset), 8 + i * CMAP_RECORD_BYTES);
   });
-  const newCmap = Buffer.concat([header, ...[...subtables.keys()].sort((a, b) => a - b).map((o) => subtables.get(o))]);
+  return Buffer.concat([header, ...subtables]);
+}
 
-  // The copy: the same directory header and tables in the same order, each at a 4-byte boundary.
+// Returns the font's bytes with table `tag` replaced by `replacement`: the same directory header
+// and tables in the same order, each at a 4-byte boundary, with their checksums and head's
+// checksum adjustment made anew.
+function fontWithTable(font, tables, tag, replacement) {
   const tags = [...tables.keys()];
-  const contents = tags.map((tag) => (tag === "cmap" ? newCmap : tableBytes(font, tables, tag)));
+  const contents = tags.map((name) => (name === tag ? replacement : tableBytes(font, tables, name)));
   const directoryBytes = DIRECTORY_HEADER_BYTES + tags.length * TABLE_RECORD_BYTES;
   const padded = (length) => (length + 3) & ~3;
-  const size = contents.reduce((total, bytes) => total + padded(bytes.length), directoryBytes);
-  const copy = Buffer.alloc(size);
+  const copy = Buffer.alloc(contents.reduce((total, bytes) => total + padded(bytes.length), directoryBytes));
   font.copy(copy, 0, 0, DIRECTORY_HEADER_BYTES);
   let offset = directoryBytes;
   let headOffset;
-  tags.forEach((tag, i) => {
+  tags.forEach((name, i) => {
     const bytes = contents[i];
     bytes.copy(copy, offset);
-    if (tag === "head") {
+    if (name === "head") {
       headOffset = offset;
       copy.writeUInt32BE(0, offset + HEAD_ADJUSTMENT_OFFSET);
     }
     const record = DIRECTORY_HEADER_BYTES + i * TABLE_RECORD_BYTES;
-    copy.write(tag, record, "latin1");
+    copy.write(name, record, "latin1");
     copy.writeUInt32BE(checksum(copy.subarray(offset, offset + bytes.length)), record + 4);
     copy.writeUInt32BE(offset, record + 8);
     copy.writeUInt32BE(bytes.length, record + 12);
@@ -180,4 +171,16 @@ export function withCharacterOf(font, codePoint, glyphOf) {
     copy.writeUInt32BE((CHECKSUM_MAGIC - checksum(copy)) >>> 0, headOffset + HEAD_ADJUSTMENT_OFFSET);
   }
   return copy;
+}
+
+// Returns a copy of the font in `font` (a Buffer holding one OpenType font, not a collection)
+// whose format 12 character maps map `codePoint` to the glyph that `glyphOf` maps, a glyph
+// without advance. Throws an Error saying what is wrong when the font has no format 12 map, does
+// not map `glyphOf`, or that glyph has an advance.
+export function withCharacterOf(font, codePoint, glyphOf) {
+  if (font.length < DIRECTORY_HEADER_BYTES || font.toString("latin1", 0, 4) === "ttcf") {
+    throw new Error("it is not a single OpenType font");
+  }
+  const tables = tablesOf(font);
+  return fontWithTable(font, tables, "cmap", cmapWith(font, tables, codePoint, glyphOf));
 }
