@@ -19,7 +19,6 @@
 // Exits 1 with one line on standard error when there is no colour emoji font or the folder
 // cannot be written.
 
-import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import {
   chmodSync,
@@ -35,6 +34,7 @@ import {
 } from "node:fs";
 import path from "node:path";
 
+import { askFontconfig } from "./lib/font-coverage.mjs";
 import { withCharacterOf } from "./lib/sfnt-cmap.mjs";
 
 // Changes whenever what this program writes changes, so that older setups are made again.
@@ -45,7 +45,6 @@ const ZERO_WIDTH_JOINER = 0x200d;
 const FONT_NAME = "emoji.ttf";
 const CONF_NAME = "fonts.conf";
 const FOLDER_PREFIX = "emoji-";
-const ANSWER_TIMEOUT_MS = 30_000;
 
 class SetupError extends Error {}
 
@@ -53,11 +52,7 @@ class SetupError extends Error {}
 function emojiFontPath() {
   let answer;
   try {
-    answer = execFileSync("fc-match", ["--format=%{family[0]}\n%{file}", EMOJI_FAMILY], {
-      encoding: "utf8",
-      stdio: ["ignore", "pipe", "pipe"],
-      timeout: ANSWER_TIMEOUT_MS,
-    });
+    answer = askFontconfig("%{family[0]}\n%{file}", EMOJI_FAMILY);
   } catch (error) {
     throw new SetupError(`cannot ask fontconfig for ${EMOJI_FAMILY} (${error.message.split("\n")[0]})`);
   }

@@ -2,8 +2,8 @@
 
 import { execFileSync } from "node:child_process";
 
-// Longest fontconfig may take to answer.
-const ANSWER_TIMEOUT_MS = 10_000;
+// Longest fontconfig may take to answer (a first run builds its cache).
+const ANSWER_TIMEOUT_MS = 30_000;
 
 // Returns the sorted [first, last] code point ranges of a fontconfig charset ("20-7e a0 ...").
 export function parseCharset(charset) {
@@ -30,18 +30,23 @@ export function inRanges(ranges, codePoint) {
   return false;
 }
 
+// Returns what fontconfig says, in `format` (fc-match's --format), of the font it gives for
+// `family`. Throws when fc-match cannot be run or does not answer in time.
+export function askFontconfig(format, family) {
+  return execFileSync("fc-match", [`--format=${format}`, family], {
+    encoding: "utf8",
+    stdio: ["ignore", "pipe", "pipe"],
+    timeout: ANSWER_TIMEOUT_MS,
+  });
+}
+
 // Returns a function that tells whether the font fontconfig gives for `family` has a glyph for a
 // code point. When fontconfig cannot be asked, it has none: every line is then cut as a line of
 // mixed fonts is, which is slower but never wrong.
 export function fontCoverage(family) {
   let ranges = [];
   try {
-    const charset = execFileSync("fc-match", ["--format=%{charset}", family], {
-      encoding: "utf8",
-      stdio: ["ignore", "pipe", "ignore"],
-      timeout: ANSWER_TIMEOUT_MS,
-    });
-    ranges = parseCharset(charset);
+    ranges = parseCharset(askFontconfig("%{charset}", family));
   } catch {
     // No fc-match, or no answer: no coverage.
   }

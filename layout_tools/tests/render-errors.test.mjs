@@ -50,6 +50,17 @@ function runBounded(args, env = {}, limitSeconds = undefined) {
   return runRender(args, { ...BOUNDED_ENV, ...env }, limitSeconds, { command: BOUNDED_RENDER });
 }
 
+// Starts the render command with `args` and extra `env`, bounded in time, beside others; resolves
+// to { status, stdout, stderr } once it ends, stdout left empty.
+function renderAtOnce(args, env = {}) {
+  return new Promise((resolve) => {
+    const child = spawn("timeout", ["60", RENDER, ...args], { env: { ...process.env, CARD_PREVIEWS, ...env } });
+    let stderr = "";
+    child.stderr.on("data", (data) => (stderr += data));
+    child.on("close", (status) => resolve({ status, stdout: "", stderr }));
+  });
+}
+
 // Returns `name` as a file name: its letters and digits, joined by dashes.
 function slug(name) {
   return name.replace(/[^\p{L}\p{N}]+/gu, "-");
@@ -519,15 +530,8 @@ test("two renders to the same picture at once both succeed and leave one whole p
   const cards = path.join(dir, "cards.json");
   writeFileSync(cards, GOOD_CARDS);
   const out = path.join(dir, "out.png");
-  const render = () =>
-    new Promise((resolve) => {
-      const child = spawn("timeout", ["60", RENDER, out, cards], { env: { ...process.env, CARD_PREVIEWS } });
-      let stderr = "";
-      child.stderr.on("data", (data) => (stderr += data));
-      child.on("close", (status) => resolve({ status, stderr }));
-    });
-  const runs = await Promise.all([render(), render()]);
-  for (const run of runs) assertOutcome({ ...run, stdout: "" }, 0, null);
+  const runs = await Promise.all([renderAtOnce([out, cards]), renderAtOnce([out, cards])]);
+  for (const run of runs) assertOutcome(run, 0, null);
   assert.equal(readPicture(out).width, 960);
   assert.deepEqual(readdirSync(dir).sort(), ["cards.json", "out.png"]);
 });
@@ -540,17 +544,10 @@ test("the emoji font's copy: made once by renders at the same time, replaced whe
 
   await t.test("four renders into an empty cache", async () => {
     const cache = path.join(dir, "empty-cache");
-    const render = (i) =>
-      new Promise((resolve) => {
-        const child = spawn("timeout", ["60", RENDER, path.join(dir, `out-${i}.png`), cards], {
-          env: { ...process.env, CARD_PREVIEWS, XDG_CACHE_HOME: cache },
-        });
-        let stderr = "";
-        child.stderr.on("data", (data) => (stderr += data));
-        child.on("close", (status) => resolve({ status, stderr }));
-      });
-    const runs = await Promise.all([0, 1, 2, 3].map(render));
-    for (const run of runs) assertOutcome({ ...run, stdout: "" }, 0, null);
+    const runs = await Promise.all(
+      [0, 1, 2, 3].map((i) => renderAtOnce([path.join(dir, `out-${i}.png`), cards], { XDG_CACHE_HOME: cache })),
+    );
+    for (const run of runs) assertOutcome(run, 0, null);
     const setups = setupsIn(cache);
     assert.equal(setups.length, 1, `not one setup: ${setups}`);
     assert.match(setups[0], /^emoji-[0-9a-f]{16}$/);
