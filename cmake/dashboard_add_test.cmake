@@ -1,14 +1,14 @@
 # dashboard_add_test(<name> SOURCES <file>... LABELS <label>...
 #                    [LIBRARIES <target>...] [DEFINITIONS <definition>...] [DEPENDS <target>...]
-#                    [TIMEOUT <seconds>])
+#                    [TIMEOUT <seconds>] [PROCESSORS <count>])
 #
 # Declares a GoogleTest executable of this project's tests: built from SOURCES with the
 # project's warnings and instrumentation, linked to GoogleTest's main, the test support library
 # and LIBRARIES, compiled with DEFINITIONS, built after DEPENDS (the programs it runs), and each
 # of its tests registered with CTest under LABELS, bounded by TIMEOUT when given (five times
-# TIMEOUT in a sanitizer build).
+# TIMEOUT in a sanitizer build), each counted by CTest as PROCESSORS processors when given.
 function(dashboard_add_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 test "" "TIMEOUT" "SOURCES;LABELS;LIBRARIES;DEFINITIONS;DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 1 test "" "TIMEOUT;PROCESSORS" "SOURCES;LABELS;LIBRARIES;DEFINITIONS;DEPENDS")
   if(NOT test_SOURCES OR NOT test_LABELS)
     message(FATAL_ERROR "dashboard_add_test(${name}): SOURCES and LABELS are required")
   endif()
@@ -29,6 +29,9 @@ function(dashboard_add_test name)
       math(EXPR test_TIMEOUT "${test_TIMEOUT} * 5")
     endif()
     list(APPEND properties TIMEOUT ${test_TIMEOUT})
+  endif()
+  if(test_PROCESSORS)
+    list(APPEND properties PROCESSORS ${test_PROCESSORS})
   endif()
   gtest_discover_tests(${name} PROPERTIES ${properties})
 endfunction()
