@@ -8,7 +8,7 @@ import path from "node:path";
 import { test } from "node:test";
 
 import { DASHBOARD } from "../lib/live.mjs";
-import { CARD_PREVIEWS, TIMED_OUT, lines, scratchDir } from "./helpers.mjs";
+import { CARD_PREVIEWS, ROOT, TIMED_OUT, lines, scratchDir } from "./helpers.mjs";
 
 // Each case must end well within this; none opens a window.
 const LIMIT_SECONDS = 20;
@@ -36,7 +36,7 @@ test("--help prints the usage and what the pointer and keys do", () => {
 });
 
 test("--version prints one line and nothing else", () => {
-  const version = readFileSync(path.join(import.meta.dirname, "../../VERSION"), "utf8").trim();
+  const version = readFileSync(path.join(ROOT, "VERSION"), "utf8").trim();
   const run = runDashboard(["--version"], { DISPLAY: "", WAYLAND_DISPLAY: "" });
   assert.equal(run.status, 0, run.stderr);
   assert.equal(run.stdout, `dashboard ${version}\n`);

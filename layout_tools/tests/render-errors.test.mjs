@@ -23,7 +23,7 @@ import { test } from "node:test";
 import { PNG } from "pngjs";
 
 import { readPicture } from "../lib/picture.mjs";
-import { CARD_PREVIEWS, RENDER, TIMED_OUT, lines, runRender, scratchDir } from "./helpers.mjs";
+import { CARD_PREVIEWS, RENDER, ROOT, TIMED_OUT, lines, runRender, scratchDir } from "./helpers.mjs";
 
 const GOOD_CARDS = '{"cards": [{"title": "t", "image": null, "notes": []}]}';
 // Long enough for the render command's own wait for a display server, and then some.
@@ -31,7 +31,7 @@ const DISPLAY_LIMIT_SECONDS = 30;
 // Far above what a render takes (under 1 GiB of address space), far below what decoding a
 // device or a 20000 x 20000 image would.
 const MEMORY_LIMIT_BYTES = 2 * 1024 ** 3;
-const SAMPLE_IMAGE = path.resolve(import.meta.dirname, "../../crates/app/ui/samples/images/harbour.png");
+const SAMPLE_IMAGE = path.join(ROOT, "crates/app/ui/samples/images/harbour.png");
 
 // A sanitizer build of card_previews reserves terabytes of address space up front; there the
 // sanitizer runtime bounds its memory instead, and the rest of the render goes unbounded.
@@ -358,7 +358,7 @@ test("the command line: help, sizes, options and path arguments", async (t) => {
       name: "--version",
       args: ["--version"],
       status: 0,
-      stdout: `render-dashboard ${readFileSync(path.join(import.meta.dirname, "../../VERSION"), "utf8").trim()}`,
+      stdout: `render-dashboard ${readFileSync(path.join(ROOT, "VERSION"), "utf8").trim()}`,
       oneLine: true,
     },
     { name: "a JPEG name", args: ["x.jpg", cards], status: 2, line: "render-dashboard: x.jpg does not end in .png" },
