@@ -64,14 +64,22 @@ in_root() {
 }
 
 # apt-get in the root; its chatter goes to a log in the root's scratch folder, shown when it
-# fails. Roots at work at the same time share apt's lists and downloads, so one apt-get runs at a
-# time.
+# fails. Roots at work at the same time share apt's lists and downloads: one apt-get of these
+# scripts runs at a time, and one that finds the downloads locked by another checkout's root
+# tries again, for up to ten minutes.
 apt_get() {
-  local log=$root/tmp/apt.log status=0
-  {
-    flock 8
-    in_root apt-get -o Dpkg::Use-Pty=0 -qq "$@" >"$log" 2>&1 || status=$?
-  } 8>"$ROOT_CACHE/.apt.lock"
+  local log=$root/tmp/apt.log status deadline=$((SECONDS + 600))
+  while true; do
+    status=0
+    {
+      flock 8
+      in_root apt-get -o Dpkg::Use-Pty=0 -o DPkg::Lock::Timeout=600 -qq "$@" >"$log" 2>&1 || status=$?
+    } 8>"$ROOT_CACHE/.apt.lock"
+    if ((status == 0 || SECONDS >= deadline)) || ! grep -q "^E: Could not get lock" "$log"; then
+      break
+    fi
+    sleep 5
+  done
   if ((status != 0)); then
     cat "$log" >&2
     fail "apt-get $* failed"
