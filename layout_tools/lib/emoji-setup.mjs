@@ -108,7 +108,8 @@ export function systemEmojiFont() {
     throw new SetupError(`cannot ask fontconfig for ${EMOJI_FAMILY} (${error.message.split("\n")[0]})`);
   }
   const [family, file] = answer.split("\n");
-  if (family !== EMOJI_FAMILY || !file) throw new SetupError(`${EMOJI_FAMILY} is not installed (fonts-noto-color-emoji)`);
+  if (family !== EMOJI_FAMILY || !file)
+    throw new SetupError(`${EMOJI_FAMILY} is not installed (fonts-noto-color-emoji)`);
   return file;
 }
 
@@ -248,7 +249,8 @@ function manifestAt(file, uid) {
     throw new SetupError(`${file} is not the manifest of a setup (${error.message})`);
   }
   const { format, source, font } = manifest ?? {};
-  if (format !== SETUP_FORMAT) throw new SetupError(`${file} is of another format than ${SETUP_FORMAT}; make the setup again`);
+  if (format !== SETUP_FORMAT)
+    throw new SetupError(`${file} is of another format than ${SETUP_FORMAT}; make the setup again`);
   const strings = [source?.path, source?.size, source?.mtimeNs, font?.sha256];
   if (strings.some((value) => typeof value !== "string") || !Number.isSafeInteger(font?.size)) {
     throw new SetupError(`${file} is not the manifest of a setup`);

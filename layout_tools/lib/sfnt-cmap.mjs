@@ -20,8 +20,19 @@ const HHEA_BYTES = 36;
 const LAST_CODE_POINT = 0x10ffff;
 // sfntVersion of TrueType outlines, of CFF outlines, and Apple's TrueType tag.
 const SFNT_VERSIONS = new Set(["\0\x01\0\0", "OTTO", "true"]);
-// The cmap subtable formats OpenType defines; a format 14 subtable holds variation sequences.
-const CMAP_FORMATS = new Set([0, 2, 4, 6, 8, 10, 12, 13, 14]);
+// The cmap subtable formats OpenType defines, each with the fewest bytes a subtable of it has; a
+// format 14 subtable holds variation sequences.
+const CMAP_FORMAT_BYTES = new Map([
+  [0, 262],
+  [2, 518],
+  [4, 16],
+  [6, 10],
+  [8, 8208],
+  [10, 20],
+  [12, 16],
+  [13, 16],
+  [14, 10],
+]);
 
 // A font that cannot be changed, with the reason as its message ("its cmap table ...").
 export class FontError extends Error {}
@@ -96,13 +107,13 @@ function groupsAt(cmap, at, length) {
 function subtableAt(cmap, at) {
   const what = "a cmap subtable";
   const format = u16(cmap, at, what);
-  if (!CMAP_FORMATS.has(format)) throw new FontError(`a subtable of its cmap has the unknown format ${format}`);
+  if (!CMAP_FORMAT_BYTES.has(format)) throw new FontError(`a subtable of its cmap has the unknown format ${format}`);
   let length;
   if (format === 14) length = u32(cmap, at + 2, what);
   else if (format >= 8) length = u32(cmap, at + 4, what);
   else length = u16(cmap, at + 2, what);
   if (at + length > cmap.length) throw new FontError(`a format ${format} subtable of its cmap runs past the table`);
-  if (length < (format >= 8 ? FORMAT_12_HEADER_BYTES : 6)) {
+  if (length < CMAP_FORMAT_BYTES.get(format)) {
     throw new FontError(`a format ${format} subtable of its cmap is shorter than its header`);
   }
   return { format, length };
