@@ -6,14 +6,17 @@
 // the runtime then goes on with what it has.
 //
 // - FONTCONFIG_FILE: the emoji setup of EMOJI_FONT_DIR (lib/emoji-setup.mjs), after its checks;
-//   without it, emoji with a variation selector show as boxes. A FONTCONFIG_FILE of the user's
-//   is kept when fontconfig finds a font with it, and the setup then stays out of the way; one
-//   with which fontconfig finds no font (a missing file, an empty setup) would leave the window
-//   with no text, so it is dropped with a warning.
+//   without it, emoji with a variation selector show as boxes. The setup includes the system's
+//   fontconfig setup, and with it each user's own (~/.config/fontconfig). A FONTCONFIG_FILE that
+//   the user set in its place is kept as it is, without the setup, when it is an absolute path
+//   to a regular file with which fontconfig finds a font for English text; any other (missing,
+//   relative, a FIFO, a setup without such fonts) could leave the window with no text, so it is
+//   dropped with a warning.
 // - XCOMPOSEFILE: C.UTF-8's Compose file when xkbcommon would find none for the locale
 //   (lib/compose.mjs).
 
 import { execFileSync } from "node:child_process";
+import { statSync } from "node:fs";
 import path from "node:path";
 
 import { composeFallback } from "./lib/compose.mjs";
@@ -26,26 +29,37 @@ const program = process.argv[2] ?? "dashboard";
 const changes = [];
 const warn = (line) => console.error(`${program}: ${line}`);
 
-// Returns whether fontconfig finds any font for text with the setup in the file `conf`.
-function findsFonts(conf) {
+// Returns why the user's FONTCONFIG_FILE `file` is not to be used, or null when it is: it must
+// be an absolute path to a regular file with which fontconfig finds a font for English text (a
+// setup of the emoji font alone has none). It is not read here: fontconfig reads it, under a
+// time limit.
+function unusableReason(file) {
+  if (!path.isAbsolute(file)) return "it is not an absolute path";
+  let facts;
   try {
-    const file = execFileSync("fc-match", ["--format=%{file}", "sans-serif"], {
+    facts = statSync(file);
+  } catch (error) {
+    return error.code === "ENOENT" ? "it does not exist" : `it cannot be read (${error.code})`;
+  }
+  if (!facts.isFile()) return "it is not a regular file";
+  try {
+    const fonts = execFileSync("fc-list", ["--format=%{file}\n", ":lang=en"], {
       encoding: "utf8",
-      env: { ...process.env, FONTCONFIG_FILE: conf },
+      env: { ...process.env, FONTCONFIG_FILE: file },
       stdio: ["ignore", "pipe", "ignore"],
       timeout: FONTCONFIG_TIMEOUT_MS,
     });
-    return file !== "";
-  } catch {
-    return false;
+    return fonts === "" ? "fontconfig finds no font for English text with it" : null;
+  } catch (error) {
+    return error.signal ? "fontconfig did not answer in time with it" : "fontconfig cannot read it";
   }
 }
 
 const own = process.env.FONTCONFIG_FILE ?? "";
-const ownIsSystem = own === "" || path.resolve(own) === SYSTEM_FONTS_CONF;
-if (ownIsSystem || !findsFonts(own)) {
-  if (!ownIsSystem) {
-    warn(`fontconfig finds no font with FONTCONFIG_FILE=${JSON.stringify(own)}; the system's font setup is used`);
+const ownReason = own === "" || own === SYSTEM_FONTS_CONF ? "" : unusableReason(own);
+if (ownReason !== null) {
+  if (ownReason !== "") {
+    warn(`FONTCONFIG_FILE=${JSON.stringify(own)} is not used: ${ownReason}; the system's font setup is used instead`);
     changes.push("FONTCONFIG_FILE");
   }
   const dir = process.env.EMOJI_FONT_DIR ?? "";
