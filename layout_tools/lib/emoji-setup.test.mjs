@@ -49,7 +49,8 @@ function systemCachesNaming(text) {
 
 test("the setup puts the copy in the original's place, and no one's cache but its own holds it", (t) => {
   const dir = scratchDir(t);
-  const setup = path.join(dir, "emoji-font");
+  // A folder name that XML must escape, and that no XML comment may hold.
+  const setup = path.join(dir, "odd -- & <name>", "emoji-font");
   const conf = makeSetup(setup, EMOJI_FONT);
   assert.deepEqual(checkedSetup(setup), { conf, source: EMOJI_FONT });
   const cacheHome = path.join(dir, "user-cache");

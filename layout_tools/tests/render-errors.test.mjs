@@ -8,6 +8,7 @@ import assert from "node:assert/strict";
 import { execFileSync, spawn, spawnSync } from "node:child_process";
 import {
   chmodSync,
+  copyFileSync,
   existsSync,
   lstatSync,
   mkdirSync,
@@ -552,8 +553,11 @@ test("a render whose font setup cannot be used still draws its text, with one li
   );
   const dropped = (file, reason) =>
     `render-dashboard: FONTCONFIG_FILE=${JSON.stringify(file)} is not used: ${reason}; the system's font setup is used instead`;
+  const own = path.join(dir, "own-fonts.conf");
+  copyFileSync("/etc/fonts/fonts.conf", own);
   // [name, environment, the line printed or null]
   const cases = [
+    ["a FONTCONFIG_FILE of the user's, kept as it is", { FONTCONFIG_FILE: own }, null],
     [
       "a missing FONTCONFIG_FILE",
       { FONTCONFIG_FILE: path.join(dir, "missing.conf") },

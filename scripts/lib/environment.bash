@@ -17,7 +17,9 @@ set_runtime_environment() {
     return
   fi
   while IFS= read -r change; do
-    if [[ "$change" == *=* ]]; then
+    if [[ -z "$change" ]]; then
+      continue
+    elif [[ "$change" == *=* ]]; then
       export "${change%%=*}=${change#*=}"
     else
       unset "$change"
