@@ -21,7 +21,17 @@
 
 import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
-import { chmodSync, lstatSync, mkdirSync, realpathSync, renameSync, rmSync, statSync, writeFileSync } from "node:fs";
+import {
+  chmodSync,
+  lstatSync,
+  mkdirSync,
+  readdirSync,
+  realpathSync,
+  renameSync,
+  rmSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
 import path from "node:path";
 
 import { FileError, readBounded } from "./bounded-file.mjs";
@@ -197,23 +207,29 @@ export function makeSetup(wantedDir, source) {
     source: { path: source, size: String(read.stats.size), mtimeNs: String(read.stats.mtimeNs) },
     font: { size: copy.length, sha256: sha256(copy) },
   };
-  writeReadable(`${paths.manifest}.new`, `${JSON.stringify(manifest, null, 2)}\n`);
-  renameSync(`${paths.manifest}.new`, paths.manifest);
+  try {
+    writeReadable(`${paths.manifest}.new`, `${JSON.stringify(manifest, null, 2)}\n`);
+    renameSync(`${paths.manifest}.new`, paths.manifest);
+  } catch (error) {
+    throw new SetupError(`cannot write the setup in ${dir} (${error.code ?? error.message})`);
+  }
   return paths.conf;
 }
 
-// Throws a SetupError unless `facts` (lstat's) belong to root or to `uid` and, unless `sticky` is
-// allowed and set, no one else may write there.
-function requireTrusted(file, facts, uid) {
+// Throws a SetupError unless `facts` (lstat's) belong to root or to `uid` and no one else may
+// write there. With `stickyAllowed`, a folder that all may write in but that has the sticky bit
+// (as /tmp) passes: no one else can rename or remove what is in it.
+function requireTrusted(file, facts, uid, stickyAllowed = false) {
   if (facts.uid !== 0 && facts.uid !== uid) throw new SetupError(`${file} belongs to another user (uid ${facts.uid})`);
   const othersWrite = (facts.mode & 0o022) !== 0;
-  if (othersWrite && !(facts.isDirectory() && (facts.mode & 0o1000) !== 0)) {
+  if (othersWrite && !(stickyAllowed && facts.isDirectory() && (facts.mode & 0o1000) !== 0)) {
     throw new SetupError(`${file} can be changed by other users`);
   }
 }
 
-// Returns the lstat facts of `file`, which must be of `kind` ("folder" or "file") and trusted.
-function trustedEntry(file, kind, uid) {
+// Returns the lstat facts of `file`, which must be of `kind` ("folder" or "file") and trusted
+// (requireTrusted, with `stickyAllowed`).
+function trustedEntry(file, kind, uid, stickyAllowed = false) {
   let facts;
   try {
     facts = lstatSync(file);
@@ -222,7 +238,7 @@ function trustedEntry(file, kind, uid) {
   }
   const right = kind === "folder" ? facts.isDirectory() : facts.isFile();
   if (!right) throw new SetupError(`${file} is not a ${kind === "folder" ? "folder" : "regular file"}`);
-  requireTrusted(file, facts, uid);
+  requireTrusted(file, facts, uid, stickyAllowed);
   return facts;
 }
 
@@ -259,10 +275,13 @@ function manifestAt(file, uid) {
 }
 
 // Returns { conf, source }: the path of the fontconfig file of the setup in `dir`, for
-// FONTCONFIG_FILE, and of the font it was made from, once every check holds: the folder and each folder above it belong to root or to `uid` (the reader) and no
-// one else may change them; every file is a regular file of the right size; the copy is the one
-// the manifest describes, byte for byte; the fontconfig files are those this module writes; and
-// the original font is still the one the copy was made from. Throws a SetupError with the reason.
+// FONTCONFIG_FILE, and of the font it was made from, once every check holds: the folder and each
+// folder above it belong to root or to `uid` (the reader) and no one else may change them (a
+// folder above it may be one all write in with the sticky bit, as /tmp); every file is a regular
+// file within its size limit, and the copy is alone in fonts/; the copy is the one the manifest
+// describes, byte for byte; the fontconfig files are those this module writes; and the original
+// font is still the one the copy was made from (its size and modification time). Throws a
+// SetupError with the reason.
 export function checkedSetup(dir, uid = process.getuid()) {
   let real;
   try {
@@ -271,14 +290,20 @@ export function checkedSetup(dir, uid = process.getuid()) {
     throw new SetupError(`${dir} ${error.code === "ENOENT" ? "does not exist" : `cannot be read (${error.code})`}`);
   }
   requireWritablePath(real, "the setup's folder");
-  for (let folder = real; ; folder = path.dirname(folder)) {
-    trustedEntry(folder, "folder", uid);
+  trustedEntry(real, "folder", uid);
+  for (let folder = path.dirname(real); ; folder = path.dirname(folder)) {
+    trustedEntry(folder, "folder", uid, true);
     if (folder === path.dirname(folder)) break;
   }
   const paths = layoutOf(real);
   const manifest = manifestAt(paths.manifest, uid);
   trustedEntry(paths.fonts, "folder", uid);
   trustedEntry(paths.cache, "folder", uid);
+  // fontconfig loads every font in the folder: the copy must be alone there.
+  const fonts = readdirSync(paths.fonts);
+  if (fonts.length !== 1 || fonts[0] !== "emoji.ttf") {
+    throw new SetupError(`${paths.fonts} holds other files than emoji.ttf`);
+  }
   const font = trustedBytes(paths.font, MAX_FONT_BYTES, uid);
   if (font.length !== manifest.font.size || sha256(font) !== manifest.font.sha256) {
     throw new SetupError(`${paths.font} is not the copy that ${paths.manifest} describes; make the setup again`);

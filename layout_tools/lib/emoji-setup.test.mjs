@@ -150,6 +150,16 @@ test("a setup that was changed, or that another user could change, is refused wi
       /emoji-font can be changed by other users/,
     ],
     [
+      "the fonts folder writable by all, even with the sticky bit",
+      (setup) => chmodSync(path.join(setup, "fonts"), 0o1777),
+      /fonts can be changed by other users/,
+    ],
+    [
+      "another font beside the copy",
+      (setup) => copyFileSync(path.join(setup, "fonts/emoji.ttf"), path.join(setup, "fonts/other.ttf")),
+      /fonts holds other files than emoji\.ttf/,
+    ],
+    [
       "fonts.conf writable by all",
       (setup) => chmodSync(path.join(setup, "fonts.conf"), 0o646),
       /fonts\.conf can be changed by other users/,
