@@ -8,6 +8,7 @@ import assert from "node:assert/strict";
 import { execFileSync, spawn, spawnSync } from "node:child_process";
 import {
   chmodSync,
+  copyFileSync,
   existsSync,
   lstatSync,
   mkdirSync,
@@ -22,6 +23,8 @@ import { test } from "node:test";
 
 import { PNG } from "pngjs";
 
+import { systemEmojiFont } from "../lib/emoji-setup.mjs";
+import { wordsIn } from "../lib/ocr.mjs";
 import { readPicture } from "../lib/picture.mjs";
 import { CARD_PREVIEWS, RENDER, ROOT, TIMED_OUT, lines, runRender, scratchDir } from "./helpers.mjs";
 
@@ -536,49 +539,63 @@ test("two renders to the same picture at once both succeed and leave one whole p
   assert.deepEqual(readdirSync(dir).sort(), ["cards.json", "out.png"]);
 });
 
-test("the emoji font's copy: made once by renders at the same time, replaced when old, a warning when it cannot be", async (t) => {
+test("a render whose font setup cannot be used still draws its text, with one line on each fault", async (t) => {
   const dir = scratchDir(t);
   const cards = path.join(dir, "cards.json");
   writeFileSync(cards, GOOD_CARDS);
-  const setupsIn = (cache) => readdirSync(path.join(cache, "dashboard/fonts")).sort();
-
-  await t.test("four renders into an empty cache", async () => {
-    const cache = path.join(dir, "empty-cache");
-    const runs = await Promise.all(
-      [0, 1, 2, 3].map((i) => renderAtOnce([path.join(dir, `out-${i}.png`), cards], { XDG_CACHE_HOME: cache })),
-    );
-    for (const run of runs) assertOutcome(run, 0, null);
-    const setups = setupsIn(cache);
-    assert.equal(setups.length, 1, `not one setup: ${setups}`);
-    assert.match(setups[0], /^emoji-[0-9a-f]{16}$/);
-    assert.deepEqual(readdirSync(path.join(cache, "dashboard/fonts", setups[0])).sort(), ["emoji.ttf", "fonts.conf"]);
-  });
-
-  await t.test("an older setup is removed", () => {
-    const cache = path.join(dir, "old-cache");
-    const old = path.join(cache, "dashboard/fonts/emoji-0000000000000000");
-    mkdirSync(old, { recursive: true });
-    writeFileSync(path.join(old, "fonts.conf"), "<fontconfig/>");
-    const run = runBounded([path.join(dir, "out.png"), cards], { XDG_CACHE_HOME: cache });
-    assertOutcome(run, 0, null);
-    const setups = setupsIn(cache);
-    assert.equal(setups.length, 1, `not one setup: ${setups}`);
-    assert.notEqual(setups[0], path.basename(old));
-  });
-
-  await t.test("a cache that cannot be written", () => {
-    // A file where the cache folder should be: no folder can be made in it, not even by root.
-    const cache = path.join(dir, "cache-file");
-    writeFileSync(cache, "");
-    const out = path.join(dir, "unwritable-cache.png");
-    const run = runBounded([out, cards], { XDG_CACHE_HOME: cache });
-    assertOutcome(
-      run,
-      0,
-      `render-dashboard: emoji with a variation selector will show as boxes: cannot write in ${cache}/dashboard/fonts (`,
-    );
-    assert.equal(readPicture(out).width, 960);
-  });
+  const empty = path.join(dir, "empty.conf");
+  writeFileSync(empty, "<fontconfig/>\n");
+  // The colour emoji font and nothing else.
+  const emojiOnly = path.join(dir, "emoji-only.conf");
+  writeFileSync(
+    emojiOnly,
+    `<fontconfig><dir>${path.dirname(systemEmojiFont())}</dir><selectfont><acceptfont><glob>${systemEmojiFont()}</glob></acceptfont><rejectfont><glob>*</glob></rejectfont></selectfont></fontconfig>\n`,
+  );
+  const dropped = (file, reason) =>
+    `render-dashboard: FONTCONFIG_FILE=${JSON.stringify(file)} is not used: ${reason}; the system's font setup is used instead`;
+  const own = path.join(dir, "own-fonts.conf");
+  copyFileSync("/etc/fonts/fonts.conf", own);
+  // [name, environment, the line printed or null]
+  const cases = [
+    ["a FONTCONFIG_FILE of the user's, kept as it is", { FONTCONFIG_FILE: own }, null],
+    [
+      "a missing FONTCONFIG_FILE",
+      { FONTCONFIG_FILE: path.join(dir, "missing.conf") },
+      dropped(path.join(dir, "missing.conf"), "it does not exist"),
+    ],
+    [
+      "a relative FONTCONFIG_FILE",
+      { FONTCONFIG_FILE: "fonts.conf" },
+      dropped("fonts.conf", "it is not an absolute path"),
+    ],
+    [
+      "a FONTCONFIG_FILE without fonts",
+      { FONTCONFIG_FILE: empty },
+      dropped(empty, "fontconfig finds no font for English text with it"),
+    ],
+    [
+      "a FONTCONFIG_FILE of the emoji font alone",
+      { FONTCONFIG_FILE: emojiOnly },
+      dropped(emojiOnly, "fontconfig finds no font for English text with it"),
+    ],
+    [
+      "no emoji setup",
+      { EMOJI_FONT_DIR: path.join(dir, "nowhere") },
+      `render-dashboard: emoji with a variation selector will show as boxes: ${path.join(dir, "nowhere")} does not exist`,
+    ],
+    // Neither needs a cache folder, nor a Compose file of the locale's.
+    ["HOME unset, in a locale without a Compose file", { HOME: undefined, LANG: "zz_ZZ.UTF-8" }, null],
+  ];
+  for (const [name, env, line] of cases) {
+    await t.test(name, () => {
+      const out = path.join(dir, `${slug(name)}.png`);
+      const run = runRender(["--size", "480x360", out, cards], { ...env, LC_ALL: undefined, LC_CTYPE: undefined });
+      assertOutcome(run, 0, line);
+      const picture = readPicture(out);
+      const header = wordsIn(picture, { left: 0, top: 0, right: picture.width - 1, bottom: 59 }, dir);
+      assert.ok(header.includes("Refresh"), `the header reads ${JSON.stringify(header)}`);
+    });
+  }
 });
 
 test("an interrupted render stops at once and leaves nothing running", async (t) => {
