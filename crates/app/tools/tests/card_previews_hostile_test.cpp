@@ -40,6 +40,10 @@ constexpr std::size_t ADDRESS_SPACE_LIMIT = std::size_t{512} << 20;
 // enforces the bound instead.
 constexpr std::string_view SANITIZER_LIMITS = "max_allocation_size_mb=256:hard_rss_limit_mb=1024";
 constexpr std::uintmax_t MIB = std::uintmax_t{1} << 20;
+// A run that outlives this has hung. The largest files take under a second alone (7 s under ASan),
+// but the suite runs its builds' tests at the same time, and a loaded machine may take several
+// times longer: the bound catches a hang, never a slow run.
+constexpr auto HANG_LIMIT = 60s;
 // How much smaller the files of many cards are in sanitizer builds, which read them several
 // times slower: two hundred thousand cards take 0.7 s, and 7 s under ASan.
 constexpr std::size_t SANITIZER_SLOWDOWN = CARD_PREVIEWS_SANITIZED ? 4 : 1;
@@ -54,7 +58,7 @@ std::string with_limits(const char* variable) {
 }
 
 ProcessOptions bounded(const fs::path& working_directory) {
-  ProcessOptions options{.working_directory = working_directory, .time_limit = 10s};
+  ProcessOptions options{.working_directory = working_directory, .time_limit = HANG_LIMIT};
   if (CARD_PREVIEWS_SANITIZED) {
     options.environment = {with_limits("ASAN_OPTIONS")};
   } else {
