@@ -29,8 +29,11 @@ import { printable } from "./lib/printable.mjs";
 import { readsRightToLeft, toSlintRows } from "./lib/rows.mjs";
 import { fitToScreen } from "./lib/screen.mjs";
 import { NO_SELECTION, movedSelection } from "./lib/selection.mjs";
+import { checkSlintEnvironment } from "./lib/slint-environment.mjs";
 import { applyTheme } from "./lib/theme.mjs";
 import { cjkFontFor, loadCatalogue, wantedLanguages } from "./lib/translations.mjs";
+
+checkSlintEnvironment("dashboard");
 
 // How long the cards file must stay unchanged before --watch reads it: an editor's save is often
 // several writes. A file that keeps changing is still read at least this often.

@@ -23,8 +23,11 @@ import { fontCoverage } from "./lib/font-coverage.mjs";
 import { imageLoader } from "./lib/images.mjs";
 import { printable } from "./lib/printable.mjs";
 import { toSlintRows } from "./lib/rows.mjs";
+import { checkSlintEnvironment } from "./lib/slint-environment.mjs";
 import { applyTheme } from "./lib/theme.mjs";
 import { cjkFontFor, loadCatalogue, wantedLanguages } from "./lib/translations.mjs";
+
+checkSlintEnvironment("render");
 
 // How often the window is looked at until it has the asked size and two pictures in a row are
 // the same, and how many looks it gets before the render gives up.

@@ -391,6 +391,28 @@ test("the command line: help, sizes, options and path arguments", async (t) => {
   }
 });
 
+// The render sets the backend and the scale itself; the style comes from the environment, where
+// "qt" aborted the runtime and an empty one failed the layout's compile.
+test("the Slint style from the environment: refused in one line when unknown, the default when empty", async (t) => {
+  const dir = scratchDir(t);
+  const cards = path.join(dir, "cards.json");
+  writeFileSync(cards, GOOD_CARDS);
+  const cases = [
+    { style: "qt", status: 2, line: /^render: SLINT_STYLE=qt: not a value the window takes; give fluent, / },
+    { style: "no-such-style", status: 2, line: /^render: SLINT_STYLE=no-such-style: / },
+    { style: "", status: 0, line: null },
+    { style: "material-dark", status: 0, line: null },
+  ];
+  for (const c of cases) {
+    await t.test(`SLINT_STYLE="${c.style}"`, () => {
+      const out = path.join(dir, `${c.style || "empty"}.png`);
+      const run = runBounded([out, cards], { SLINT_STYLE: c.style });
+      assertOutcome(run, c.status, c.line);
+      assert.equal(existsSync(out), c.status === 0, "the picture was written, or not");
+    });
+  }
+});
+
 test("a path that is not UTF-8 is kept byte for byte", (t) => {
   const dir = scratchDir(t);
   writeFileSync(path.join(dir, "cards.json"), GOOD_CARDS);
