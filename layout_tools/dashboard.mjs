@@ -29,6 +29,7 @@ import { printable } from "./lib/printable.mjs";
 import { readsRightToLeft, toSlintRows } from "./lib/rows.mjs";
 import { fitToScreen } from "./lib/screen.mjs";
 import { NO_SELECTION, movedSelection } from "./lib/selection.mjs";
+import { shownNote } from "./lib/shown-note.mjs";
 import { checkSlintEnvironment } from "./lib/slint-environment.mjs";
 import { applyTheme } from "./lib/theme.mjs";
 import { cjkFontFor, loadCatalogue, wantedLanguages } from "./lib/translations.mjs";
@@ -333,7 +334,9 @@ class NotesModel extends slint.Model {
 
   rowData(row) {
     const note = this.notes[row];
-    return note && { ...note, right_to_left: readsRightToLeft(note.body) };
+    if (!note) return note;
+    const { body, hiddenLines } = shownNote(note.body);
+    return { ...note, body, hidden_lines: hiddenLines, right_to_left: readsRightToLeft(body) };
   }
 }
 

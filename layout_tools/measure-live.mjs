@@ -3,8 +3,8 @@
 // Measures the live dashboard under load, on a virtual screen of its own, and prints what it
 // saw as a Markdown table: the resident size across REFRESHES (default 1000) refreshes of the
 // sample cards, of a card with a 2000x2000 picture and of six cards sharing a picture that is
-// replaced before each refresh, and the window with 100,000 cards opened,
-// scrolled and refreshed, and with the details of a card with 100,000 notes. Exits 1 when a
+// replaced before each refresh; the window with 100,000 cards opened, scrolled and refreshed; and
+// with the details of a card with 100,000 notes, and of one note of 500,000 lines. Exits 1 when a
 // resident size grows by more than a tenth across the refreshes or passes its bound.
 //
 // CARD_PREVIEWS names the card_previews program, as for the tests.
@@ -23,6 +23,8 @@ const REFRESHES = Number(process.argv[2] ?? 1000);
 // Refreshes before the first measure, so that the heap and the renderer's caches have settled.
 const WARM_UP = Math.min(100, Math.floor(REFRESHES / 10));
 const MANY = 100_000;
+// The lines of one long note: 31 MB, within the 64 MiB of a cards file.
+const LONG_NOTE_LINES = 500_000;
 const SAMPLE_CARDS = path.join(ROOT, "crates/app/ui/samples/cards.json");
 const CARD_PREVIEWS = process.env.CARD_PREVIEWS ?? path.join(ROOT, "build/default/crates/app/tools/card_previews");
 
@@ -163,18 +165,10 @@ async function measureManyCards() {
   }
 }
 
-// Measures the window with the details of a card of MANY notes open and scrolled.
-async function measureManyNotes() {
-  const cards = writeJson("many-notes.json", {
-    cards: [
-      {
-        title: "Many notes",
-        image: null,
-        notes: Array.from({ length: MANY }, (_, index) => ({ aux_text: "", body: `Note ${index + 1} of the card` })),
-      },
-    ],
-  });
-  const dashboard = await open(cards, "many-notes");
+// Measures the window with the details of a card of `notes` open and scrolled, as `what`.
+async function measureDetails(name, what, notes) {
+  const cards = writeJson(`${name}.json`, { cards: [{ title: what, image: null, notes }] });
+  const dashboard = await open(cards, name);
   try {
     dashboard.key("Right");
     await eventCount(dashboard, /^selected 0$/, 1);
@@ -186,11 +180,7 @@ async function measureManyNotes() {
     for (let step = 0; step < 40; step += 1) dashboard.key("Down");
     await dashboard.picture();
     const resident = residentBytes(dashboard.pid);
-    record(
-      loadRow(`a card of ${MANY} notes: details opened (in ${(openedMs / 1000).toFixed(1)} s) and scrolled`, [
-        resident,
-      ]),
-    );
+    record(loadRow(`${what}: details opened (in ${(openedMs / 1000).toFixed(1)} s) and scrolled`, [resident]));
   } finally {
     await dashboard.stop();
   }
@@ -206,7 +196,20 @@ try {
   const changing = changingPicture();
   await measureRefreshes("six cards sharing a picture replaced before each refresh", changing.cards, changing.replace);
   await measureManyCards();
-  await measureManyNotes();
+  await measureDetails(
+    "many-notes",
+    `a card of ${MANY} notes`,
+    Array.from({ length: MANY }, (_, index) => ({ aux_text: "", body: `Note ${index + 1} of the card` })),
+  );
+  await measureDetails("long-note", `a note of ${LONG_NOTE_LINES} lines`, [
+    {
+      aux_text: "",
+      body: Array.from(
+        { length: LONG_NOTE_LINES },
+        (_, index) => `Line ${index + 1} of the long note, which goes on.`,
+      ).join("\n"),
+    },
+  ]);
 } finally {
   await screen.stop();
   await sleep(100);

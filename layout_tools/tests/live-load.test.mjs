@@ -9,7 +9,8 @@ import { test } from "node:test";
 
 import { PNG } from "pngjs";
 
-import { residentBytes, waitFor } from "../lib/live.mjs";
+import { residentBytes, waitFor, xdotool } from "../lib/live.mjs";
+import { wordsIn } from "../lib/ocr.mjs";
 import { ROOT, scratchDir } from "./helpers.mjs";
 import { LIVE_TEST_LIMIT_MS, openDashboard } from "./live-helpers.mjs";
 
@@ -99,5 +100,39 @@ test(
       details - grid < 64 * MEGABYTE,
       `${Math.round(grid / MEGABYTE)} MB -> ${Math.round(details / MEGABYTE)} MB`,
     );
+  },
+);
+
+test(
+  "the details of one note of 500,000 lines lay out its first part only, and say how much is left out",
+  { timeout: LIVE_TEST_LIMIT_MS },
+  async (t) => {
+    const file = path.join(scratchDir(t), "cards.json");
+    const body = Array.from({ length: 500_000 }, (_, index) => `Line ${index + 1} of a note that goes on and on.`).join(
+      "\n",
+    );
+    writeFileSync(
+      file,
+      JSON.stringify({ cards: [{ title: "One long note", image: null, notes: [{ aux_text: "", body }] }] }),
+    );
+    const dashboard = await openDashboard(t, { args: [file] });
+    dashboard.key("Right");
+    await dashboard.waitForEvent("selected 0");
+    await dashboard.picture();
+    const grid = residentBytes(dashboard.pid);
+    dashboard.key("Return");
+    await dashboard.waitForEvent("details-opened 0");
+    // Each press scrolls 40 pixels: far past the end of the part shown.
+    xdotool(dashboard.display, "key", "--repeat", "800", "--delay", "1", "Down");
+    const end = await dashboard.picture();
+    const details = residentBytes(dashboard.pid);
+    // Laid out whole, the note took from 450 MB to 2.1 GB, and half a minute.
+    assert.ok(
+      details - grid < 64 * MEGABYTE,
+      `${Math.round(grid / MEGABYTE)} MB -> ${Math.round(details / MEGABYTE)} MB`,
+    );
+    const bottom = { left: 0, top: Math.floor(end.height * 0.75), right: end.width - 1, bottom: end.height - 1 };
+    const words = wordsIn(end, bottom, dashboard.dir);
+    for (const word of ["1000", "shown", "499000"]) assert.ok(words.includes(word), `read: ${words.join(" ")}`);
   },
 );
