@@ -204,6 +204,12 @@ INSTANTIATE_TEST_SUITE_P(
                         "only"),
         content("NulByteOnTheSecondLine", std::string("{\"cards\":\n  []") + '\0' + "}", 1,
                 CARDS + "not valid JSON: a NUL byte at line 2, column 5"),
+        // After the last bracket, as the file's last byte, the parser would end the text there.
+        content("NulByteAsTheLastByte", std::string(R"({"cards": []})") + '\0', 1,
+                CARDS + "not valid JSON: a NUL byte at line 1, column 14; a cards file is text "
+                        "only"),
+        content("NulByteAfterTheLastLineBreak", std::string("{\"cards\": []}\n") + '\0', 1,
+                CARDS + "not valid JSON: a NUL byte at line 2, column 1"),
         content("NestedOneLevelBelowTheLimit", nested(63), 1,
                 CARDS + "cards[0]: must be an object, not an array"),
         content("NestedAtTheLimit", nested(64), 1,
@@ -441,6 +447,33 @@ TEST_F(ScratchFolder, VersionIsOneLineUnlessAfterTheEndOfOptions) {
   EXPECT_EQ(version.err, "");
   expect_outcome(run_process({CARD_PREVIEWS, "--", "--version"}, bounded(root())), 1,
                  "card_previews: --version: cannot be opened");
+}
+
+// What scripts read is the text itself, so its layout is part of it: two spaces a level, one
+// variant a line, the enumerations in the order of their names.
+TEST_F(ScratchFolder, VariantsIsItsExactText) {
+  const ProcessResult variants = run_process({CARD_PREVIEWS, "--variants"}, bounded(root()));
+  EXPECT_EQ(variants.exit_code, 0) << variants.err;
+  EXPECT_EQ(variants.out,
+            "{\n"
+            "  \"CardState\": [\n"
+            "    \"Ready\",\n"
+            "    \"MissingImage\",\n"
+            "    \"MissingNote\",\n"
+            "    \"MissingPartialData\"\n"
+            "  ],\n"
+            "  \"RefreshState\": [\n"
+            "    \"Idle\",\n"
+            "    \"Refreshing\",\n"
+            "    \"Error\"\n"
+            "  ],\n"
+            "  \"SelectionState\": [\n"
+            "    \"Hovered\",\n"
+            "    \"Selected\",\n"
+            "    \"None\"\n"
+            "  ]\n"
+            "}\n");
+  EXPECT_EQ(variants.err, "");
 }
 
 TEST_F(ScratchFolder, AFullOutputIsAFailure) {
