@@ -495,6 +495,23 @@ test("the output path is never followed, opened or replaced when it is not a pla
   }
 });
 
+// The render takes its picture once two in a row are the same; a window that never gets there
+// (here: pictures that always differ, from an ImageMagick that stamps each with the time) ends
+// the render with one line instead of a hang.
+test("a window that never settles gets one line", (t) => {
+  const dir = scratchDir(t);
+  const cards = path.join(dir, "cards.json");
+  writeFileSync(cards, GOOD_CARDS);
+  const bin = path.join(dir, "bin");
+  mkdirSync(bin);
+  writeFileSync(path.join(bin, "import"), "#!/bin/sh\ndate +%s%N\n");
+  chmodSync(path.join(bin, "import"), 0o755);
+  const out = path.join(dir, "out.png");
+  const run = runBounded([out, cards], { PATH: `${bin}:${process.env.PATH}` });
+  assertOutcome(run, 1, "render: the window did not settle at 960x800 within 6s");
+  assert.equal(existsSync(out), false, "a picture was written");
+});
+
 test("a scratch folder that cannot be made gets one line", (t) => {
   const dir = scratchDir(t);
   const cards = path.join(dir, "cards.json");
