@@ -35,8 +35,8 @@ function readImageFile(file) {
 
 // Returns the pixels of the PNG `bytes` as { width, height, data } with 4 bytes (RGBA) a pixel,
 // `data` a Uint8ClampedArray over the decoded bytes. The runtime takes pixels of any other array
-// type too, but then keeps a reference to the array for ever: each image it is given stays in
-// memory, which a picture replaced on every refresh turns into unbounded growth. Throws when the
+// type too, but then never frees them: each image it is given stays in memory, which a picture
+// replaced on every refresh turns into unbounded growth. Throws when the
 // header is not a PNG's or declares more than MAX_IMAGE_PIXELS, before decoding.
 function decodePng(bytes) {
   if (bytes.length < 24 || !bytes.subarray(0, 8).equals(PNG_SIGNATURE) || bytes.toString("latin1", 12, 16) !== "IHDR") {
