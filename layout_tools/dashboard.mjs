@@ -12,7 +12,8 @@
 //
 // Exits 1 with one line on standard error when the cards cannot be read at the start, the layout
 // does not compile (with the compiler's diagnostics), or no window can be opened. An events file
-// that cannot be written is one warning line, and the window goes on without it.
+// that cannot be written is one warning line, and the window goes on without it. Exits 2 with one
+// line when a Slint variable of the environment holds a value the runtime cannot take.
 
 import { closeSync, constants, fstatSync, ftruncateSync, openSync, statSync, writeSync } from "node:fs";
 import { isUtf8 } from "node:buffer";

@@ -9,7 +9,8 @@
 // A card whose image cannot be decoded shows the placeholder and the state card_previews gave it
 // for having no image, with one warning line on standard error. Exits 1 with the compiler's
 // diagnostics when the layout does not compile, and with one line on standard error when the
-// picture cannot be taken or written. OUT.png is created only once the picture is complete, and
+// picture cannot be taken or written, and 2 with one line when a Slint variable of the environment
+// holds a value the runtime cannot take. OUT.png is created only once the picture is complete, and
 // never over an existing file.
 
 import { execFileSync } from "node:child_process";
