@@ -652,6 +652,26 @@ TEST_F(ScratchPackage, APackageRootLongerThanPathMaxRunsTheChecks) {
   }
 }
 
+// A report given a format alone, or a folder, is named as GoogleTest names it: test_detail in the
+// working directory, or the program's name in the folder, numbered when that file exists.
+TEST_F(ScratchPackage, AReportWithoutAFileNameIsNamedAsGoogleTestNamesIt) {
+  write_layout(PIECES);
+  const std::vector<std::pair<std::string, std::string>> reports{
+      {"xml", "test_detail.xml"},
+      {"json", "test_detail.json"},
+      {"xml:reports/", "reports/" + PROGRAM + ".xml"},
+      {"xml:reports/", "reports/" + PROGRAM + "_1.xml"},
+      {"json:reports/", "reports/" + PROGRAM + ".json"},
+  };
+  for (const auto& [output, file] : reports) {
+    const ProcessResult result =
+        run_process({CHECK_EXECUTABLE, LAYOUT_CHECK, "--gtest_output=" + output}, bounded(root()));
+    expect_outcome(result, 0, "");
+    EXPECT_TRUE(fs::is_regular_file(root() / file)) << output << ": no " << file;
+    EXPECT_GT(fs::file_size(root() / file), 0U) << output;
+  }
+}
+
 // The program's name is shown as arguments are: escapes and ill-formed bytes as \xNN.
 TEST_F(ScratchPackage, TheProgramsNameIsShownEscaped) {
   const fs::path link = root() / "checks\x1B[31m\xFF";

@@ -6,7 +6,9 @@
 // and fails the case.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -193,6 +195,21 @@ INSTANTIATE_TEST_SUITE_P(
                         fs::resize_file(folder / "cards.json", 200 * MIB);
                       },
                       1, CARDS + "is larger than 64 MiB"},
+        CardsFileCase{
+            "Socket",
+            [](const fs::path& folder) {
+              const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+              sockaddr_un address{.sun_family = AF_UNIX, .sun_path = {}};
+              const std::string name = (folder / "cards.json").string();
+              ASSERT_LT(name.size(), sizeof address.sun_path);
+              std::copy(name.begin(), name.end(), address.sun_path);
+              ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+              close(fd);
+            },
+            1, CARDS + "is a socket, not a regular file"},
+        content("DuplicateKeyInACard",
+                R"({"cards": [{"title": "t", "image": null, "title": "u", "notes": []}]})", 1,
+                CARDS + R"(cards[0]: the field "title" appears twice; keep one)"),
         content("MisspeltField", R"({"cards": [], "Refresh_state": "Idle"})", 1,
                 CARDS + R"(the top level: unknown field "Refresh_state")"),
         content("DuplicateKey", R"({"cards": [], "cards": [{}]})", 1,
@@ -424,6 +441,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "card_previews: unknown option -cards.json; to read a file of that name, "
                         "put -- before it"},
                     CommandLineCase{"FileAfterTheEndOfOptions", {"--", "-cards.json"}, 0, ""},
+                    // A dash alone is a file name, as for the other programs of the package.
+                    CommandLineCase{"ADashAlone", {"-"}, 1, "card_previews: -: cannot be opened"},
                     CommandLineCase{"VariantsAfterTheEndOfOptions",
                                     {"--", "--variants"},
                                     1,
@@ -438,6 +457,26 @@ INSTANTIATE_TEST_SUITE_P(
                                     "card_previews: a\\xE2\\x80\\xA8b\\xE2\\x81\\xA8.json: "
                                     "cannot be opened"}),
     [](const auto& info) { return info.param.name; });
+
+TEST_F(ScratchFolder, HelpIsTheUsageOnStandardOutput) {
+  for (const std::string option : {"--help", "-h"}) {
+    const ProcessResult help = run_process({CARD_PREVIEWS, option}, bounded(root()));
+    EXPECT_EQ(help.exit_code, 0) << option << ": " << help.err;
+    EXPECT_EQ(help.out, "usage: card_previews [--] CARDS.json | --variants | --version\n")
+        << option;
+    EXPECT_EQ(help.err, "") << option;
+  }
+}
+
+// A warning shows at most 60 characters of a title, whole characters, and says that it cut it.
+TEST_F(ScratchFolder, AWarningCutsALongTitle) {
+  write_file(root() / "cards.json", R"({"cards": [{"title": ")" + std::string(59, 'T') + "\u00e9" +
+                                        std::string(40, 'x') +
+                                        R"(", "image": "gone.png", "notes": []}]})");
+  expect_outcome(run_process({CARD_PREVIEWS, "cards.json"}, bounded(root())), 0,
+                 R"(card_previews: warning: cards.json: cards[0] ")" + std::string(59, 'T') +
+                     "\xC3\xA9...\": image \"gone.png\" cannot be opened");
+}
 
 // --version is one line on standard output; after --, a file of that name.
 TEST_F(ScratchFolder, VersionIsOneLineUnlessAfterTheEndOfOptions) {
