@@ -579,7 +579,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A standard descriptor closed at the start gives the handle of the working directory a low
 // number, 0, which is a handle like any other.
 TEST_F(ScratchPackage, ADeletedWorkingDirectoryFailsOnlyTheLayoutCheck) {
-  for (const std::string& closed : {"", "0<&-", "0<&- 2>&-"}) {
+  for (const std::string closed : {"", "0<&-", "0<&- 2>&-"}) {
     fs::create_directory(root() / "deleted");
     const ProcessResult result =
         run_process({"/bin/sh", "-c", "cd \"$0\" && rmdir \"$0\" && exec \"$1\" " + closed,
