@@ -282,6 +282,7 @@ class GoogleTestFiles : public testing::Test {
   // create_googletest_files() on `entries`.
   static std::optional<std::string> created(const std::vector<std::string>& entries) {
     std::vector<const char*> environment;
+    environment.reserve(entries.size() + 1);
     for (const std::string& entry : entries) {
       environment.push_back(entry.c_str());
     }

@@ -29,7 +29,7 @@ class CardLoadRenders : public test_support::ScratchFolder {
     for (std::size_t i = 0; i < statuses.size(); ++i) {
       cases += std::to_string(i + 1) + ") exit " + std::to_string(statuses[i]) + " ;; ";
     }
-    const fs::path script = root() / "render";
+    fs::path script = root() / "render";
     std::ofstream{script} << "#!/bin/sh\n"
                           << "log='" << (root() / "renders.log").string() << "'\n"
                           << "echo \"$(basename \"$1\") $(grep -o '\"title\"' \"$2\" | wc -l)"
