@@ -55,8 +55,10 @@ class FieldReader : public YAML::EventHandler {
   void OnDocumentEnd() override {}
   void OnNull(const YAML::Mark& /*mark*/, YAML::anchor_t /*anchor*/) override { node(nullptr); }
   void OnAlias(const YAML::Mark& /*mark*/, YAML::anchor_t anchor) override {
+    // The anchor's text is kept already: a field that is an alias of it costs no more of the
+    // bound, and may be taken however often it is aliased, since only the first is kept.
     const auto found = anchored_.find(anchor);
-    node(found == anchored_.end() ? nullptr : &found->second);
+    node(found == anchored_.end() ? nullptr : &found->second, /*kept=*/true);
   }
   void OnScalar(const YAML::Mark& /*mark*/, const std::string& /*tag*/, YAML::anchor_t anchor,
                 const std::string& value) override {
@@ -94,28 +96,30 @@ class FieldReader : public YAML::EventHandler {
 
   // A node starts, with `text` when it is a scalar; only the nodes of the top-level mapping
   // (depth 1) are keys and values of fields.
-  void node(const std::string* text) {
+  void node(const std::string* text, bool kept = false) {
     if (depth_ != 1) {
       return;
     }
     if (expecting_key_) {
       key_ = text == nullptr ? std::string{} : *text;
-    } else if (text != nullptr && kept_bytes_ + text->size() <= MAX_FRONT_MATTER_SCALAR_BYTES) {
-      take(*text);
+    } else if (text != nullptr &&
+               (kept || kept_bytes_ + text->size() <= MAX_FRONT_MATTER_SCALAR_BYTES)) {
+      take(*text, kept ? 0 : text->size());
     }
     expecting_key_ = !expecting_key_;
   }
 
-  void take(const std::string& value) {
+  // Takes `value` for the field of the current key, counting `cost` bytes against the bound.
+  void take(const std::string& value, std::size_t cost) {
     constexpr std::array<std::string_view, 3> IMAGE_KEYS{"image", "cover", "banner"};
     if (key_ == "title" && !fields_.title) {
-      kept_bytes_ += value.size();
+      kept_bytes_ += cost;
       fields_.title = value;
       return;
     }
     for (std::size_t rank = 0; rank < IMAGE_KEYS.size(); ++rank) {
       if (key_ == IMAGE_KEYS[rank] && rank < image_rank_) {
-        kept_bytes_ += value.size();
+        kept_bytes_ += cost;
         fields_.image = value;
         image_rank_ = rank;
       }

@@ -275,8 +275,9 @@ MarkdownText markdown_text(std::string_view markdown, const MarkdownRules& rules
   TextCollector text{rules};
   MD_PARSER parser{};
   parser.abi_version = 0;
-  parser.flags = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_TASKLISTS | MD_FLAG_WIKILINKS |
-                 MD_FLAG_PERMISSIVEATXHEADERS;
+  // ATX headings need their space, as CommonMark says: "#project" on a line of its own is a
+  // tag in a notes app, not a heading.
+  parser.flags = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_TASKLISTS | MD_FLAG_WIKILINKS;
   parser.enter_block = [](MD_BLOCKTYPE type, void* /*detail*/, void* userdata) {
     return collector(userdata).enter_block(type);
   };
