@@ -58,10 +58,12 @@ std::string billion_laughs() {
 INSTANTIATE_TEST_SUITE_P(
     Notes, ReadFrontMatter,
     testing::Values(
-        FrontMatterCase{"None", "# Title\nbody", false, std::nullopt, std::nullopt, "# Title\nbody", ""},
+        FrontMatterCase{"None", "# Title\nbody", false, std::nullopt, std::nullopt, "# Title\nbody",
+                        ""},
         FrontMatterCase{"Fields", "---\ntitle: Kyoto\nimage: k.png\ntags: [a]\n---\nbody", false,
                         "Kyoto", "k.png", "body", ""},
-        FrontMatterCase{"EndedByDots", "---\ntitle: T\n...\nbody", false, "T", std::nullopt, "body", ""},
+        FrontMatterCase{"EndedByDots", "---\ntitle: T\n...\nbody", false, "T", std::nullopt, "body",
+                        ""},
         FrontMatterCase{"CrlfByteOrderMarkAndTrailingSpaces",
                         "\xEF\xBB\xBF---  \r\ntitle: T\r\n---\t\r\nbody", false, "T", std::nullopt,
                         "body", ""},
@@ -70,16 +72,18 @@ INSTANTIATE_TEST_SUITE_P(
                         std::nullopt, "c", "", ""},
         FrontMatterCase{"ImageWins", "---\nbanner: b\nimage: i\ncover: c\n---\n", false,
                         std::nullopt, "i", "", ""},
-        FrontMatterCase{"QuotedAndTypedScalars", "---\ntitle: \"2024: a year\"\nimage: !!str 12\n---\n",
-                        false, "2024: a year", "12", "", ""},
-        FrontMatterCase{"FieldsThatAreNotText", "---\ntitle: [a, b]\nimage: {x: 1}\ncover: ~\n---\n",
-                        false, std::nullopt, std::nullopt, "", ""},
+        FrontMatterCase{"QuotedAndTypedScalars",
+                        "---\ntitle: \"2024: a year\"\nimage: !!str 12\n---\n", false,
+                        "2024: a year", "12", "", ""},
+        FrontMatterCase{"FieldsThatAreNotText",
+                        "---\ntitle: [a, b]\nimage: {x: 1}\ncover: ~\n---\n", false, std::nullopt,
+                        std::nullopt, "", ""},
         FrontMatterCase{"NestedKeysAreNotFields", "---\nmeta:\n  title: inner\n---\n", false,
                         std::nullopt, std::nullopt, "", ""},
         FrontMatterCase{"AliasOfAScalar", "---\nname: &n Kyoto\ntitle: *n\n---\n", false, "Kyoto",
                         std::nullopt, "", ""},
-        FrontMatterCase{"BillionLaughsIsNeverExpanded", billion_laughs(), false, "lol", std::nullopt,
-                        "body", ""},
+        FrontMatterCase{"BillionLaughsIsNeverExpanded", billion_laughs(), false, "lol",
+                        std::nullopt, "body", ""},
         FrontMatterCase{"NotValidYaml", "---\ntitle: [unclosed\n---\nbody", false, std::nullopt,
                         std::nullopt, "body", "is not valid YAML: "},
         FrontMatterCase{"FieldsBeforeTheFaultAreKept", "---\ntitle: T\nx: [unclosed\n---\n", false,
@@ -92,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                         std::nullopt, "", ""},
         FrontMatterCase{"NestedOneOverTheLimit", nested(MAX_FRONT_MATTER_DEPTH), false,
                         std::nullopt, std::nullopt, "", "nests more than 64 levels deep"},
-        FrontMatterCase{"NestedTenThousandDeep", nested(10'000), false, std::nullopt,
-                        std::nullopt, "", "nests more than 64 levels deep"},
+        FrontMatterCase{"NestedTenThousandDeep", nested(10'000), false, std::nullopt, std::nullopt,
+                        "", "nests more than 64 levels deep"},
         FrontMatterCase{"UnendedInAWholeNoteIsNone", "---\ntitle: T\nbody", false, std::nullopt,
                         std::nullopt, "---\ntitle: T\nbody", ""},
         FrontMatterCase{"UnendedInACutNote", "---\ntitle: T\nbody", true, std::nullopt,
@@ -109,8 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
 // one kept costs nothing more.
 TEST(ReadFrontMatter, KeepsNoMoreScalarTextThanItsBound) {
   const std::string half(MAX_FRONT_MATTER_SCALAR_BYTES / 2, 'x');
-  const FrontMatter past = read_front_matter(
-      "---\na: &a " + half + "\nb: &b " + half + "y\ntitle: *b\n---\n", false);
+  const FrontMatter past =
+      read_front_matter("---\na: &a " + half + "\nb: &b " + half + "y\ntitle: *b\n---\n", false);
   EXPECT_FALSE(past.title.has_value());
   EXPECT_EQ(past.problem, "");
   const FrontMatter at = read_front_matter(

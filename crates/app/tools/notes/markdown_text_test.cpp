@@ -52,14 +52,14 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"CodeSpan", "`foo` and `` a`b ``", "foo and a`b"},
         TextCase{"FencedCodeWithoutItsFences", "```\n<\n >\n```", "< >"},
         TextCase{"FenceWithInfoString", "~~~ruby startline=3\ndef foo(x)\n~~~", "def foo(x)"},
-        TextCase{"IndentedCode", "    a simple\n      indented code block", "a simple indented code block"},
+        TextCase{"IndentedCode", "    a simple\n      indented code block",
+                 "a simple indented code block"},
         TextCase{"InlineTagsGoTheirTextStays", "<a><bab><c2c> and <b>bold</b>", "and bold"},
         TextCase{"HtmlComment", "foo <!-- this is a\ncomment - with hyphen --> bar", "foo bar"},
-        TextCase{"HtmlBlockKeepsItsText", "<table><tr><td>\n<pre>\n**Hello**,\n</pre>\n</td></tr></table>",
-                 "**Hello**,"},
+        TextCase{"HtmlBlockKeepsItsText",
+                 "<table><tr><td>\n<pre>\n**Hello**,\n</pre>\n</td></tr></table>", "**Hello**,"},
         TextCase{"HtmlBlockTagSpanningLines", "<div\nclass=\"x\">inside</div>", "inside"},
-        TextCase{"Entities", "&amp; &copy; &AElig; &#35; &#x22; &#0;",
-                 "& © &AElig; # \" \uFFFD"},
+        TextCase{"Entities", "&amp; &copy; &AElig; &#35; &#x22; &#0;", "& © &AElig; # \" \uFFFD"},
         TextCase{"BulletLists", "- foo\n- bar\n+ baz", "foo bar baz"},
         TextCase{"OrderedList", "1. foo\n2. bar\n3) baz", "foo bar baz"},
         TextCase{"TaskList", "- [x] done\n- [ ] todo", "done todo"},
@@ -101,7 +101,8 @@ TEST_P(TitleFromHeading, IsTheFirstHeadingWithTextAndNotRepeated) {
 
 INSTANTIATE_TEST_SUITE_P(
     Headings, TitleFromHeading,
-    testing::Values(TitleCase{"Atx", "# Harbour survey\n\nTide gauges.", "Harbour survey", "Tide gauges."},
+    testing::Values(TitleCase{"Atx", "# Harbour survey\n\nTide gauges.", "Harbour survey",
+                              "Tide gauges."},
                     TitleCase{"Setext", "Harbour\n=======\nTide.", "Harbour", "Tide."},
                     TitleCase{"AnyLevel", "### Third\n\n# First", "Third", "First"},
                     TitleCase{"AfterText", "intro\n\n## Later", "Later", "intro"},
@@ -177,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
     Images, FirstImage,
     testing::Values(
         ImageCase{"None", "text [link](x.png)", std::nullopt},
-        ImageCase{"Link", "![alt](images/harbour.png)", ImageReference{Form::link, "images/harbour.png"}},
+        ImageCase{"Link", "![alt](images/harbour.png)",
+                  ImageReference{Form::link, "images/harbour.png"}},
         ImageCase{"AngleBrackets", "![a](<my pic.png>)", ImageReference{Form::link, "my pic.png"}},
         ImageCase{"PercentEncodingKeptForTheResolver", "![a](my%20pic.png)",
                   ImageReference{Form::link, "my%20pic.png"}},
@@ -188,8 +190,10 @@ INSTANTIATE_TEST_SUITE_P(
                   ImageReference{Form::link, "first.png"}},
         ImageCase{"EmbedBeforeLink", "![[first.png]]\n\n![a](second.png)",
                   ImageReference{Form::embed, "first.png"}},
-        ImageCase{"NoteEmbedIsNoImage", "![[Other note]] ![a](x.gif)", ImageReference{Form::link, "x.gif"}},
-        ImageCase{"ImageInsideALink", "[![a](badge.svg)](https://x)", ImageReference{Form::link, "badge.svg"}},
+        ImageCase{"NoteEmbedIsNoImage", "![[Other note]] ![a](x.gif)",
+                  ImageReference{Form::link, "x.gif"}},
+        ImageCase{"ImageInsideALink", "[![a](badge.svg)](https://x)",
+                  ImageReference{Form::link, "badge.svg"}},
         ImageCase{"InCodeIsNoImage", "`![a](x.png)`\n\n```\n![[y.png]]\n```", std::nullopt},
         ImageCase{"RemoteAsWritten", "![a](https://example.com/a.png)",
                   ImageReference{Form::link, "https://example.com/a.png"}},
@@ -198,8 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MarkdownText, FindsTheImageAfterTheTextIsFull) {
   const std::string markdown = std::string(100, 'x') + "\n\n![a](late.png)";
-  const MarkdownText result =
-      markdown_text(markdown, {.title_from_heading = false, .max_text_bytes = 10, .max_title_bytes = 0});
+  const MarkdownText result = markdown_text(
+      markdown, {.title_from_heading = false, .max_text_bytes = 10, .max_title_bytes = 0});
   EXPECT_TRUE(result.text_cut);
   ASSERT_TRUE(result.image.has_value());
   EXPECT_EQ(result.image->target, "late.png");

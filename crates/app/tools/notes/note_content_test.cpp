@@ -33,8 +33,10 @@ TEST_P(NoteTitle, IsFrontMatterThenHeadingThenFileName) {
 INSTANTIATE_TEST_SUITE_P(
     Titles, NoteTitle,
     testing::Values(
-        TitleCase{"FrontMatter", "---\ntitle: Kyoto\n---\n# Day one\nrain", "k", "Kyoto", "Day one rain"},
-        TitleCase{"BlankFrontMatterTitle", "---\ntitle: '  '\n---\n# Day one\nrain", "k", "Day one", "rain"},
+        TitleCase{"FrontMatter", "---\ntitle: Kyoto\n---\n# Day one\nrain", "k", "Kyoto",
+                  "Day one rain"},
+        TitleCase{"BlankFrontMatterTitle", "---\ntitle: '  '\n---\n# Day one\nrain", "k", "Day one",
+                  "rain"},
         TitleCase{"Heading", "# Day one\nrain", "k", "Day one", "rain"},
         TitleCase{"FileName", "rain", "2024-05-01 journal", "2024-05-01 journal", "rain"},
         TitleCase{"FileNameOfAnEmptyNote", "", "empty", "empty", ""},
@@ -83,18 +85,19 @@ const std::string LONG_TEXT(200, 'w');
 
 INSTANTIATE_TEST_SUITE_P(
     Notes, NoteProblems,
-    testing::Values(
-        ProblemCase{"NotUtf8", "caf\xE9 au lait", false, "holds bytes that are not UTF-8",
-                    "caf\uFFFD au lait"},
-        ProblemCase{"Nul", std::string("text\0more", 9), false, "holds NUL bytes", ""},
-        ProblemCase{"BadFrontMatter", "---\n: : [\n---\nbody", false,
-                    "has front matter that is not valid YAML", "body"},
-        ProblemCase{"CutInsideACharacterIsNotAProblem", LONG_TEXT + "\xE6\xB8", true, "", LONG_TEXT},
-        ProblemCase{"CutWithLittleText", "short", true, "is read only in part", "short"},
-        ProblemCase{"CutWithEnoughText", LONG_TEXT, true, "", LONG_TEXT},
-        ProblemCase{"WholeShortNote", "short", false, "", "short"},
-        ProblemCase{"CutFrontMatterIsOneProblem", "---\ntitle: x\n", true,
-                    "has front matter that does not end", ""}),
+    testing::Values(ProblemCase{"NotUtf8", "caf\xE9 au lait", false,
+                                "holds bytes that are not UTF-8", "caf\uFFFD au lait"},
+                    ProblemCase{"Nul", std::string("text\0more", 9), false, "holds NUL bytes", ""},
+                    ProblemCase{"BadFrontMatter", "---\n: : [\n---\nbody", false,
+                                "has front matter that is not valid YAML", "body"},
+                    ProblemCase{"CutInsideACharacterIsNotAProblem", LONG_TEXT + "\xE6\xB8", true,
+                                "", LONG_TEXT},
+                    ProblemCase{"CutWithLittleText", "short", true, "is read only in part",
+                                "short"},
+                    ProblemCase{"CutWithEnoughText", LONG_TEXT, true, "", LONG_TEXT},
+                    ProblemCase{"WholeShortNote", "short", false, "", "short"},
+                    ProblemCase{"CutFrontMatterIsOneProblem", "---\ntitle: x\n", true,
+                                "has front matter that does not end", ""}),
     [](const auto& info) { return info.param.name; });
 
 // A cut note with just enough text for a whole preview is not short of text; one character less
@@ -134,7 +137,12 @@ TEST(NoteContent, KeepsAtMostItsTextBound) {
 }
 
 TEST(ValidUtf8, ReplacesEachIllFormedSequenceOnce) {
-  EXPECT_EQ(valid_utf8("a\xE6\xB8" "b\xFF\xFE" "港"), "a\uFFFD" "b\uFFFD\uFFFD" "港");
+  EXPECT_EQ(valid_utf8("a\xE6\xB8"
+                       "b\xFF\xFE"
+                       "港"),
+            "a\uFFFD"
+            "b\uFFFD\uFFFD"
+            "港");
   EXPECT_EQ(valid_utf8(""), "");
 }
 
