@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace app {
@@ -67,11 +70,98 @@ struct DirectoryCloser {
   return folder.empty() ? std::string{name} : folder + "/" + std::string{name};
 }
 
+[[nodiscard]] NoteContent unreadable(std::string problem, std::string_view stem) {
+  NoteContent content = note_content({}, false, stem);
+  content.problems.push_back(std::move(problem));
+  return content;
+}
+
+// The note at `path` (relative to the folder `root`), read into `buffer` (NOTE_READ_BYTES and
+// one more byte, which tells a cut note); nothing when it is gone or no longer a regular file.
+[[nodiscard]] std::optional<NoteFile> read_note(int root, std::string path, std::string& buffer) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view name =
+      std::string_view{path}.substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::string_view stem = name.substr(0, name.size() - 3);
+  NoteFile note{.path = {}, .modified = {}, .content = {}};
+  const Descriptor file{openat(root, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
+  struct stat status {};
+  if (file.get() < 0) {
+    if (errno == ENOENT) {
+      return std::nullopt;  // Gone since its folder was listed.
+    }
+    note.content = unreadable(std::string{"cannot be opened: "} + std::strerror(errno), stem);
+    if (fstatat(root, path.c_str(), &status, 0) == 0) {
+      note.modified = status.st_mtim;
+    }
+    note.path = std::move(path);
+    return note;
+  }
+  if (fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return std::nullopt;  // Replaced since its folder was listed.
+  }
+  note.modified = status.st_mtim;
+  std::size_t length = 0;
+  while (length < buffer.size()) {
+    const ssize_t count = ::read(file.get(), buffer.data() + length, buffer.size() - length);
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count < 0) {
+      note.content = unreadable(std::string{"cannot be read: "} + std::strerror(errno), stem);
+      note.path = std::move(path);
+      return note;
+    }
+    if (count == 0) {
+      break;
+    }
+    length += static_cast<std::size_t>(count);
+  }
+  note.content = note_content(std::string_view{buffer}.substr(0, std::min(length, NOTE_READ_BYTES)),
+                              length > NOTE_READ_BYTES, stem);
+  note.path = std::move(path);
+  return note;
+}
+
+// The notes at `paths` in the folder `root`, in their order, read by `threads` threads at once
+// (0: one for each processor, at most 8); those gone by then are left out.
+[[nodiscard]] std::vector<NoteFile> read_notes(int root, std::vector<std::string> paths,
+                                               std::size_t threads) {
+  constexpr std::size_t MAX_THREADS = 8;
+  // A thread is worth starting for this many notes or more.
+  constexpr std::size_t NOTES_PER_THREAD = 64;
+  if (threads == 0) {
+    threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, MAX_THREADS);
+  }
+  threads = std::clamp<std::size_t>(paths.size() / NOTES_PER_THREAD, 1, threads);
+  std::vector<std::optional<NoteFile>> read(paths.size());
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    std::string buffer(NOTE_READ_BYTES + 1, '\0');
+    for (std::size_t i = next++; i < paths.size(); i = next++) {
+      read[i] = read_note(root, std::move(paths[i]), buffer);
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t i = 1; i < threads; ++i) {
+      helpers.emplace_back(work);
+    }
+    work();
+  }
+  std::vector<NoteFile> notes;
+  notes.reserve(read.size());
+  for (std::optional<NoteFile>& note : read) {
+    if (note) {
+      notes.push_back(std::move(*note));
+    }
+  }
+  return notes;
+}
+
 class FolderScanner {
  public:
-  FolderScanner(int root, const ScanLimits& limits) : root_(root), limits_(limits) {
-    buffer_.resize(NOTE_READ_BYTES + 1);
-  }
+  FolderScanner(int root, const ScanLimits& limits) : root_(root), limits_(limits) {}
 
   FolderScan scan(const struct stat& root_status) {
     visited_.emplace(root_status.st_dev, root_status.st_ino);
@@ -81,6 +171,7 @@ class FolderScanner {
       pending.pop_back();
       read_folder(folder, pending);
     }
+    scan_.notes = read_notes(root_, std::move(listed_), limits_.threads);
     return std::move(scan_);
   }
 
@@ -153,7 +244,7 @@ class FolderScanner {
     if (S_ISDIR(mode)) {
       pending.push_back(joined(folder, name));
     } else if (note && S_ISREG(mode)) {
-      read_note(folder_fd, joined(folder, name), name);
+      list_note(joined(folder, name));
     } else if (note) {
       warn(joined(folder, name),
            "is " + std::string{kind_name(mode)} + ", not a regular file; it is left out");
@@ -167,66 +258,21 @@ class FolderScanner {
     return name_.c_str();
   }
 
-  void read_note(int folder_fd, std::string path, std::string_view name) {
-    if (scan_.notes.size() >= limits_.max_notes) {
+  void list_note(std::string path) {
+    if (listed_.size() >= limits_.max_notes) {
       warn(path, "is past the " + std::to_string(limits_.max_notes) +
                      " notes a folder shows; it and the notes found after it are left out");
       full_ = true;
       return;
     }
-    const std::string_view stem = name.substr(0, name.size() - 3);
-    NoteFile note{.path = std::move(path), .modified = {}, .content = {}};
-    const Descriptor file{
-        openat(folder_fd, entry_name(name), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
-    struct stat status {};
-    if (file.get() < 0) {
-      if (errno == ENOENT) {
-        return;  // Gone since the folder was listed.
-      }
-      note.content = unreadable(std::string{"cannot be opened: "} + std::strerror(errno), stem);
-      if (fstatat(folder_fd, entry_name(name), &status, 0) == 0) {
-        note.modified = status.st_mtim;
-      }
-      scan_.notes.push_back(std::move(note));
-      return;
-    }
-    if (fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-      return;  // Replaced since the folder was listed.
-    }
-    note.modified = status.st_mtim;
-    std::size_t length = 0;
-    while (length < buffer_.size()) {
-      const ssize_t count = ::read(file.get(), buffer_.data() + length, buffer_.size() - length);
-      if (count < 0 && errno == EINTR) {
-        continue;
-      }
-      if (count < 0) {
-        note.content = unreadable(std::string{"cannot be read: "} + std::strerror(errno), stem);
-        scan_.notes.push_back(std::move(note));
-        return;
-      }
-      if (count == 0) {
-        break;
-      }
-      length += static_cast<std::size_t>(count);
-    }
-    const bool cut = length > NOTE_READ_BYTES;
-    note.content = note_content(
-        std::string_view{buffer_}.substr(0, std::min(length, NOTE_READ_BYTES)), cut, stem);
-    scan_.notes.push_back(std::move(note));
-  }
-
-  [[nodiscard]] static NoteContent unreadable(std::string problem, std::string_view stem) {
-    NoteContent content = note_content({}, false, stem);
-    content.problems.push_back(std::move(problem));
-    return content;
+    listed_.push_back(std::move(path));
   }
 
   int root_;
   const ScanLimits& limits_;
   FolderScan scan_;
   std::set<std::pair<dev_t, ino_t>> visited_;
-  std::string buffer_;  // One note's bytes at a time, and one more to tell a cut note.
+  std::vector<std::string> listed_;  // The notes found, to be read.
   std::string name_;
   bool full_ = false;
 };

@@ -46,6 +46,8 @@ struct FolderScan {
 
 struct ScanLimits {
   std::size_t max_notes = MAX_NOTES;
+  // How many threads read notes at once; 0: one for each processor, at most 8.
+  std::size_t threads = 0;
 };
 
 // scan_notes_folder()
@@ -58,7 +60,9 @@ struct ScanLimits {
 // named ".md" is never opened: it gets a warning. A note that cannot be opened or read is still
 // a note, with the problem; one that is gone by the time it is opened is left out. A folder that
 // cannot be read, a link to nothing and a path too long to open each get a warning. Past
-// `limits.max_notes` notes the scan stops, with a warning. Throws NotesFolderError when `root`
+// `limits.max_notes` notes the scan stops, with a warning. The folders are listed first, then the
+// notes are read by `limits.threads` threads at once; the notes keep the order they were found
+// in. Throws NotesFolderError when `root`
 // cannot be opened as a folder.
 [[nodiscard]] FolderScan scan_notes_folder(const std::string& root, const ScanLimits& limits = {});
 
