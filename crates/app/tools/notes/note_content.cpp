@@ -112,6 +112,9 @@ NoteContent note_content(std::string_view bytes, bool cut, std::string_view file
   if (content.title.empty()) {
     content.title = cut_title(valid_utf8(file_stem));
   }
+  if (content.title.empty()) {
+    content.title = valid_utf8(file_stem);  // A name of spaces is still the name.
+  }
   content.text = std::move(body.text);
   content.text_cut = body.text_cut;
   if (front.image && !trimmed(*front.image).empty()) {

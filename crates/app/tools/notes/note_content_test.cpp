@@ -41,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"FileName", "rain", "2024-05-01 journal", "2024-05-01 journal", "rain"},
         TitleCase{"FileNameOfAnEmptyNote", "", "empty", "empty", ""},
         TitleCase{"TrimmedFrontMatterTitle", "---\ntitle: \"  Kyoto \"\n---\n", "k", "Kyoto", ""},
-        TitleCase{"FileNameNotUtf8", "x", "caf\xE9", "caf\uFFFD", "x"}),
+        TitleCase{"FileNameNotUtf8", "x", "caf\xE9", "caf\uFFFD", "x"},
+        TitleCase{"FileNameOfSpaces", "", "  ", "  ", ""}),
     [](const auto& info) { return info.param.name; });
 
 TEST(NoteContent, CutsALongTitleOnACharacterBoundary) {

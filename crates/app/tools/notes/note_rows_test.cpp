@@ -124,6 +124,24 @@ TEST_F(NotesFolder, StopsAtTheNoteLimitWithOneWarning) {
   }
 }
 
+// Images are indexed up to the same limit: an embed of one past it is not found by name.
+TEST_F(NotesFolder, IndexesImagesUpToTheNoteLimit) {
+  for (const int count : {2, 3, 4}) {
+    const fs::path folder = root() / std::to_string(count);
+    for (int i = 0; i < count; ++i) {
+      write_file(folder / ("img" + std::to_string(i)) / ("p" + std::to_string(i) + ".png"),
+                 png_header());
+    }
+    const NoteRows notes = note_rows(folder, NoteOrder::path, {.max_notes = 3});
+    ASSERT_EQ(notes.warnings.size(), count > 3 ? 1U : 0U) << count;
+    if (count > 3) {
+      EXPECT_NE(notes.warnings.front().find("is past the 3 images a folder indexes"),
+                std::string::npos)
+          << notes.warnings.front();
+    }
+  }
+}
+
 TEST_F(NotesFolder, CountsTheWarningsPastItsLimit) {
   for (std::size_t i = 0; i < MAX_FOLDER_WARNINGS + 7; ++i) {
     fs::create_symlink("nowhere", root() / ("d" + std::to_string(i) + ".md"));

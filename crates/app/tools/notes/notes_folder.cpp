@@ -249,13 +249,25 @@ class FolderScanner {
       warn(joined(folder, name),
            "is " + std::string{kind_name(mode)} + ", not a regular file; it is left out");
     } else if (S_ISREG(mode) && is_image_file_name(name)) {
-      scan_.images[std::string{name}].push_back(joined(folder, name));
+      list_image(folder, name);
     }
   }
 
   const char* entry_name(std::string_view name) {
     name_.assign(name);
     return name_.c_str();
+  }
+
+  // Images are indexed by name, as many as notes are shown at most.
+  void list_image(const std::string& folder, std::string_view name) {
+    if (images_listed_ == limits_.max_notes) {
+      warn(joined(folder, name), "is past the " + std::to_string(limits_.max_notes) +
+                                     " images a folder indexes; embeds of it and the images "
+                                     "found after it are not found by name");
+    }
+    if (images_listed_++ < limits_.max_notes) {
+      scan_.images[std::string{name}].push_back(joined(folder, name));
+    }
   }
 
   void list_note(std::string path) {
@@ -273,6 +285,7 @@ class FolderScanner {
   FolderScan scan_;
   std::set<std::pair<dev_t, ino_t>> visited_;
   std::vector<std::string> listed_;  // The notes found, to be read.
+  std::size_t images_listed_ = 0;
   std::string name_;
   bool full_ = false;
 };

@@ -60,7 +60,8 @@ struct ScanLimits {
 // named ".md" is never opened: it gets a warning. A note that cannot be opened or read is still
 // a note, with the problem; one that is gone by the time it is opened is left out. A folder that
 // cannot be read, a link to nothing and a path too long to open each get a warning. Past
-// `limits.max_notes` notes the scan stops, with a warning. The folders are listed first, then the
+// `limits.max_notes` notes the scan stops, with a warning; past as many images, the rest are not
+// indexed, with a warning. The folders are listed first, then the
 // notes are read by `limits.threads` threads at once; the notes keep the order they were found
 // in. Throws NotesFolderError when `root`
 // cannot be opened as a folder.
