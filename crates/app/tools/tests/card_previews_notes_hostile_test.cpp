@@ -107,7 +107,9 @@ TEST_P(HostileNotesFolder, IsOneCardsProblemOrOneLine) {
   }
   const nlohmann::json rows = nlohmann::json::parse(result.out);
   EXPECT_EQ(rows.at("cards").size(), c.cards);
-  for (const auto& [path, state] : c.states) {
+  for (const auto& expected : c.states) {
+    const std::string& path = expected.first;
+    const std::string& state = expected.second;
     const auto& cards = rows.at("cards");
     const auto card = std::find_if(cards.begin(), cards.end(), [&](const nlohmann::json& row) {
       return row.at("path") == path;
