@@ -11,7 +11,7 @@ namespace app {
 
 // The most bytes of scalar text the front matter reader keeps for fields and anchors together:
 // far more than a title and an image path, far less than a note.
-inline constexpr std::size_t MAX_FRONT_MATTER_SCALAR_BYTES = 64 * 1024;
+inline constexpr std::size_t MAX_FRONT_MATTER_SCALAR_BYTES = std::size_t{64} * 1024;
 // How deep sequences and mappings may nest in front matter; a note's fields nest two or three
 // deep, and each level costs the parser stack.
 inline constexpr std::size_t MAX_FRONT_MATTER_DEPTH = 64;

@@ -13,7 +13,7 @@ namespace app {
 
 // The bytes of a note that are read: enough for front matter, a title, a first image and far
 // more text than a preview shows, and a bound on the time and memory of a 2 GB note.
-inline constexpr std::size_t NOTE_READ_BYTES = 64 * 1024;
+inline constexpr std::size_t NOTE_READ_BYTES = std::size_t{64} * 1024;
 // The text a card keeps: its preview and the start of the note in its details.
 inline constexpr std::size_t NOTE_TEXT_BYTES = 512;
 inline constexpr std::size_t NOTE_TITLE_BYTES = 512;

@@ -35,6 +35,7 @@ using test_support::ProcessResult;
 using test_support::run_process;
 using test_support::ScratchFolder;
 using namespace std::chrono_literals;
+using namespace std::string_view_literals;
 
 // Far above what a folder of two hundred thousand notes needs, far below what reading a 2 GB
 // note whole would take.
@@ -212,9 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"x.md", "MissingNote"}},
                    1},
         one_note("BinaryFile",
-                 std::string("\x7f"
-                             "ELF\x02\x01\x01\0\0\0\xff\xfe",
-                             14) +
+                 std::string{"\x7f"
+                             "ELF\x02\x01\x01\0\0\0\xff\xfe"sv} +
                      "text",
                  "MissingNote"),
         one_note("BodyNotUtf8", "caf\xE9 au lait, na\xEFve", "MissingPartialData"),
