@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include "hostile_yaml.hpp"
+
 namespace app {
 namespace {
 
@@ -42,19 +44,6 @@ std::string nested(std::size_t depth) {
   return "---\nx: " + std::string(depth, '[') + std::string(depth, ']') + "\ntitle: T\n---\n";
 }
 
-// Each anchor is ten aliases of the one before: expanded, the last would be 10^9 "lol"s.
-std::string billion_laughs() {
-  std::string yaml = "---\na0: &a0 lol\n";
-  for (int level = 1; level <= 9; ++level) {
-    yaml += "a" + std::to_string(level) + ": &a" + std::to_string(level) + " [";
-    for (int i = 0; i < 10; ++i) {
-      yaml += (i == 0 ? "*a" : ", *a") + std::to_string(level - 1);
-    }
-    yaml += "]\n";
-  }
-  return yaml + "title: *a0\nimage: *a9\n---\nbody";
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Notes, ReadFrontMatter,
     testing::Values(
@@ -82,8 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
                         std::nullopt, std::nullopt, "", ""},
         FrontMatterCase{"AliasOfAScalar", "---\nname: &n Kyoto\ntitle: *n\n---\n", false, "Kyoto",
                         std::nullopt, "", ""},
-        FrontMatterCase{"BillionLaughsIsNeverExpanded", billion_laughs(), false, "lol",
-                        std::nullopt, "body", ""},
+        FrontMatterCase{"BillionLaughsIsNeverExpanded",
+                        test_support::billion_laughs("title: *a0\nimage: *a9\n") + "\nbody", false,
+                        "lol", std::nullopt, "body", ""},
         FrontMatterCase{"NotValidYaml", "---\ntitle: [unclosed\n---\nbody", false, std::nullopt,
                         std::nullopt, "body", "is not valid YAML: "},
         FrontMatterCase{"FieldsBeforeTheFaultAreKept", "---\ntitle: T\nx: [unclosed\n---\n", false,

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "hostile_yaml.hpp"
 #include "process_runner.hpp"
 #include "scratch_folder.hpp"
 
@@ -139,18 +140,6 @@ void nest(const fs::path& notes, std::size_t depth, const std::string& name) {
   close(folder);
 }
 
-std::string billion_laughs() {
-  std::string yaml = "---\na0: &a0 lol\n";
-  for (int level = 1; level <= 9; ++level) {
-    yaml += "a" + std::to_string(level) + ": &a" + std::to_string(level) + " [";
-    for (int i = 0; i < 10; ++i) {
-      yaml += (i == 0 ? "*a" : ", *a") + std::to_string(level - 1);
-    }
-    yaml += "]\n";
-  }
-  return yaml + "title: Laughs\ncover: *a9\n---\nBody text.";
-}
-
 FolderCase one_note(std::string name, std::string bytes, std::string state) {
   return {std::move(name),
           [bytes = std::move(bytes)](const fs::path& notes) { write_file(notes / "x.md", bytes); },
@@ -245,7 +234,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {""},
                    {},
                    NOTE_LIMIT},
-        one_note("BillionLaughs", billion_laughs(), "Ready"),
+        one_note("BillionLaughs",
+                 test_support::billion_laughs("title: Laughs\ncover: *a9\n") + "\nBody text.",
+                 "Ready"),
         // Front matter past the part of the note that is read leaves no text: the card says
         // so, and its details why.
         one_note("HugeFrontMatter", "---\n" + std::string(4 << 20, '#') + "\n---\nbody",
