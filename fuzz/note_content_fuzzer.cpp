@@ -49,8 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "a problem is one line of valid UTF-8");
   }
   if (content.image) {
-    const app::ImageLocation location = app::locate_image(
-        *content.image, "folder/note.md", {}, [](const std::string& path) { return path.size() % 2 == 0; });
+    const app::ImageLocation location =
+        app::locate_image(*content.image, "folder/note.md", {},
+                          [](const std::string& path) { return path.size() % 2 == 0; });
     require(location.path.has_value() == location.problem.empty(),
             "an image is located or has a problem, never both");
     require(!location.path || valid(*location.path), "a located image's path is valid UTF-8");
@@ -66,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                             .state_without_image = preview.state,
                                             .notes = notes,
                                             .path = "note.md"}};
-  const nlohmann::json written = nlohmann::json::parse(app::rows_json(app::DEFAULT_REFRESH_STATE, rows));
+  const nlohmann::json written =
+      nlohmann::json::parse(app::rows_json(app::DEFAULT_REFRESH_STATE, rows));
   require(written.at("cards").at(0).at("title") == content.title &&
               written.at("cards").at(0).at("notes").at(0).at("body") == content.text,
           "the row's JSON reads back as the card");
