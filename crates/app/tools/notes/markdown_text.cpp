@@ -295,8 +295,12 @@ MarkdownText markdown_text(std::string_view markdown, const MarkdownRules& rules
   };
   // A return value other than 0 is the collector stopping early, or md4c out of memory: either
   // way what was collected stands.
+  // md4c 0.4.8 reads the byte after its input when a link's destination runs to the end
+  // ("[b](http" as the note's last bytes), and reads on without bound when that byte is ")". A
+  // copy ends in a std::string's NUL byte, which stops it.
+  const std::string terminated{markdown};
   static_cast<void>(
-      md_parse(markdown.data(), static_cast<MD_SIZE>(markdown.size()), &parser, &text));
+      md_parse(terminated.data(), static_cast<MD_SIZE>(terminated.size()), &parser, &text));
   return std::move(text).take();
 }
 

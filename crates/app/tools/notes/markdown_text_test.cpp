@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dashboard_view_model.hpp"
+#include "guarded_buffer.hpp"
 
 namespace app {
 namespace {
@@ -207,6 +208,17 @@ TEST(MarkdownText, FindsTheImageAfterTheTextIsFull) {
   EXPECT_TRUE(result.text_cut);
   ASSERT_TRUE(result.image.has_value());
   EXPECT_EQ(result.image->target, "late.png");
+}
+
+// A link whose destination runs to the end of the note, with ")" after the note's bytes (the
+// next note's, in the reader's buffer) or no readable byte after them at all: the parser reads
+// none of them.
+TEST(MarkdownText, ReadsNothingPastTheNote) {
+  const std::string note = "#.Head![b](httpaux_/example.com/b";
+  const std::string followed = note + std::string(64, ')');
+  EXPECT_EQ(markdown_text(std::string_view{followed}.substr(0, note.size()), TEXT_ONLY).text, note);
+  test_support::GuardedBuffer guarded{note.size()};
+  EXPECT_EQ(markdown_text(guarded.place(note), TEXT_ONLY).text, note);
 }
 
 TEST(IsImageFileName, KnowsTheFormatsAnyCase) {
