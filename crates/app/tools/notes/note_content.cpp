@@ -94,7 +94,8 @@ NoteContent note_content(std::string_view bytes, bool cut, std::string_view file
 
   const FrontMatter front = read_front_matter(bytes, cut);
   if (!front.problem.empty()) {
-    content.problems.push_back("has front matter that " + front.problem);
+    // The YAML parser quotes the byte it stopped at, which may be part of a character.
+    content.problems.push_back("has front matter that " + valid_utf8(front.problem));
   }
   const std::string front_title = front.title ? cut_title(*front.title) : std::string{};
   MarkdownText body = markdown_text(front.body, {.title_from_heading = front_title.empty(),

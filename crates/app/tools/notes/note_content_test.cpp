@@ -78,6 +78,7 @@ TEST_P(NoteProblems, AreNamedAndTheRestIsShown) {
   } else {
     ASSERT_EQ(content.problems.size(), 1U);
     EXPECT_EQ(content.problems.front().rfind(c.problem, 0), 0U) << content.problems.front();
+    EXPECT_EQ(valid_utf8(content.problems.front()), content.problems.front());
   }
   EXPECT_EQ(flatten_whitespace(content.text), c.text);
 }
@@ -91,6 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ProblemCase{"Nul", std::string("text\0more", 9), false, "holds NUL bytes", ""},
                     ProblemCase{"BadFrontMatter", "---\n: : [\n---\nbody", false,
                                 "has front matter that is not valid YAML", "body"},
+                    // The parser's message quotes one byte of the character it stopped at.
+                    ProblemCase{"BadEscapeOfACharacter", "---\ntitle: \"\\é\"\n---\nbody", false,
+                                "has front matter that is not valid YAML: unknown escape "
+                                "character: \uFFFD",
+                                "body"},
                     ProblemCase{"CutInsideACharacterIsNotAProblem", LONG_TEXT + "\xE6\xB8", true,
                                 "", LONG_TEXT},
                     ProblemCase{"CutWithLittleText", "short", true, "is read only in part",
