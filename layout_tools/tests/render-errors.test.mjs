@@ -215,7 +215,7 @@ test("the command line: help, sizes, options and path arguments", async (t) => {
   const cards = path.join(dir, "cards.json");
   writeFileSync(cards, GOOD_CARDS);
   const usage =
-    "usage: render-dashboard [--size WIDTHxHEIGHT] [--scale F] [--theme light|dark] [--] OUT.png [CARDS.json]";
+    "usage: render-dashboard [--size WIDTHxHEIGHT] [--scale F] [--theme light|dark] [--] OUT.png [CARDS.json|FOLDER]";
   const outside = "the window must be from 480x360 to 3840x2160 pixels";
   const notDecimal = "give it as WIDTHxHEIGHT in decimal pixels";
   const badScale = "give a number from 1 to 4 with at most two decimals";

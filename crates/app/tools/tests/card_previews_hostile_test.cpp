@@ -182,9 +182,10 @@ INSTANTIATE_TEST_SUITE_P(
                         ASSERT_EQ(mkfifo((folder / "cards.json").c_str(), 0600), 0);
                       },
                       1, CARDS + "is a FIFO, not a regular file"},
-        CardsFileCase{"Folder",
+        // A folder is a folder of notes, here one without any.
+        CardsFileCase{"FolderIsReadAsNotes",
                       [](const fs::path& folder) { fs::create_directory(folder / "cards.json"); },
-                      1, CARDS + "is a directory, not a regular file"},
+                      0, ""},
         CardsFileCase{"Missing", [](const fs::path&) {}, 1,
                       CARDS + "cannot be opened: No such file or directory"},
         padded_to("AtTheSizeLimit", 64 * MIB, 0, ""),
