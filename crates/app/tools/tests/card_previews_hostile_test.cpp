@@ -463,7 +463,10 @@ TEST_F(ScratchFolder, HelpIsTheUsageOnStandardOutput) {
   for (const std::string option : {"--help", "-h"}) {
     const ProcessResult help = run_process({CARD_PREVIEWS, option}, bounded(root()));
     EXPECT_EQ(help.exit_code, 0) << option << ": " << help.err;
-    EXPECT_EQ(help.out, "usage: card_previews [--] CARDS.json | --variants | --version\n")
+    EXPECT_EQ(
+        help.out,
+        "usage: card_previews [--sort modified|title|path] [--] CARDS.json|FOLDER | --variants | "
+        "--version\n")
         << option;
     EXPECT_EQ(help.err, "") << option;
   }
