@@ -12,7 +12,8 @@
 //
 // Exits 1 with one line on standard error when the cards cannot be read at the start, the layout
 // does not compile (with the compiler's diagnostics), or no window can be opened. An events file
-// that cannot be written is one warning line, and the window goes on without it.
+// that cannot be written is one warning line, and the window goes on without it. Exits 2 with one
+// line when a Slint variable of the environment holds a value the runtime cannot take.
 
 import { closeSync, constants, fstatSync, ftruncateSync, openSync, statSync, writeSync } from "node:fs";
 import { isUtf8 } from "node:buffer";
@@ -29,8 +30,12 @@ import { printable } from "./lib/printable.mjs";
 import { readsRightToLeft, toSlintRows } from "./lib/rows.mjs";
 import { fitToScreen } from "./lib/screen.mjs";
 import { NO_SELECTION, movedSelection } from "./lib/selection.mjs";
+import { shownNote } from "./lib/shown-note.mjs";
+import { checkSlintEnvironment } from "./lib/slint-environment.mjs";
 import { applyTheme } from "./lib/theme.mjs";
 import { cjkFontFor, loadCatalogue, wantedLanguages } from "./lib/translations.mjs";
+
+checkSlintEnvironment("dashboard");
 
 // How long the cards file must stay unchanged before --watch reads it: an editor's save is often
 // several writes. A file that keeps changing is still read at least this often.
@@ -155,8 +160,8 @@ function logEvent(...words) {
   }
 }
 
-// Slint copies the pixels of an image each time a card is given them, and keeps each copy; an
-// image it made itself is shared instead. Passing the pixels through this holder makes one.
+// Slint copies the pixels of an image each time a card is given them; an image it made itself
+// is shared instead. Passing the pixels through this holder makes one.
 // It is made with the window, which needs the display.
 const ImageHolder = slint.loadSource(
   "export component ImageHolder inherits Window { in-out property <image> image; }",
@@ -330,7 +335,9 @@ class NotesModel extends slint.Model {
 
   rowData(row) {
     const note = this.notes[row];
-    return note && { ...note, right_to_left: readsRightToLeft(note.body) };
+    if (!note) return note;
+    const { body, hiddenLines } = shownNote(note.body);
+    return { ...note, body, hidden_lines: hiddenLines, right_to_left: readsRightToLeft(body) };
   }
 }
 

@@ -215,7 +215,7 @@ test("the command line: help, sizes, options and path arguments", async (t) => {
   const cards = path.join(dir, "cards.json");
   writeFileSync(cards, GOOD_CARDS);
   const usage =
-    "usage: render-dashboard [--size WIDTHxHEIGHT] [--scale F] [--theme light|dark] [--] OUT.png [CARDS.json]";
+    "usage: render-dashboard [--size WIDTHxHEIGHT] [--scale F] [--theme light|dark] [--] OUT.png [CARDS.json|FOLDER]";
   const outside = "the window must be from 480x360 to 3840x2160 pixels";
   const notDecimal = "give it as WIDTHxHEIGHT in decimal pixels";
   const badScale = "give a number from 1 to 4 with at most two decimals";
@@ -394,6 +394,28 @@ test("the command line: help, sizes, options and path arguments", async (t) => {
   }
 });
 
+// The render sets the backend and the scale itself; the style comes from the environment, where
+// "qt" aborted the runtime and an empty one failed the layout's compile.
+test("the Slint style from the environment: refused in one line when unknown, the default when empty", async (t) => {
+  const dir = scratchDir(t);
+  const cards = path.join(dir, "cards.json");
+  writeFileSync(cards, GOOD_CARDS);
+  const cases = [
+    { style: "qt", status: 2, line: /^render: SLINT_STYLE=qt: not a value the window takes; give fluent, / },
+    { style: "no-such-style", status: 2, line: /^render: SLINT_STYLE=no-such-style: / },
+    { style: "", status: 0, line: null },
+    { style: "material-dark", status: 0, line: null },
+  ];
+  for (const c of cases) {
+    await t.test(`SLINT_STYLE="${c.style}"`, () => {
+      const out = path.join(dir, `${c.style || "empty"}.png`);
+      const run = runBounded([out, cards], { SLINT_STYLE: c.style });
+      assertOutcome(run, c.status, c.line);
+      assert.equal(existsSync(out), c.status === 0, "the picture was written, or not");
+    });
+  }
+});
+
 test("a path that is not UTF-8 is kept byte for byte", (t) => {
   const dir = scratchDir(t);
   writeFileSync(path.join(dir, "cards.json"), GOOD_CARDS);
@@ -474,6 +496,23 @@ test("the output path is never followed, opened or replaced when it is not a pla
       assert.deepEqual(leftovers, [], "drafts left behind");
     });
   }
+});
+
+// The render takes its picture once two in a row are the same; a window that never gets there
+// (here: pictures that always differ, from an ImageMagick that stamps each with the time) ends
+// the render with one line instead of a hang.
+test("a window that never settles gets one line", (t) => {
+  const dir = scratchDir(t);
+  const cards = path.join(dir, "cards.json");
+  writeFileSync(cards, GOOD_CARDS);
+  const bin = path.join(dir, "bin");
+  mkdirSync(bin);
+  writeFileSync(path.join(bin, "import"), "#!/bin/sh\ndate +%s%N\n");
+  chmodSync(path.join(bin, "import"), 0o755);
+  const out = path.join(dir, "out.png");
+  const run = runBounded([out, cards], { PATH: `${bin}:${process.env.PATH}` });
+  assertOutcome(run, 1, "render: the window did not settle at 960x800 within 6s");
+  assert.equal(existsSync(out), false, "a picture was written");
 });
 
 test("a scratch folder that cannot be made gets one line", (t) => {

@@ -2,7 +2,7 @@
 // the preview the view model gives a card without a note.
 
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, utimesSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
@@ -413,4 +413,44 @@ test("an image reached through .. or by an absolute path another card shares is 
     );
     assert.ok(shown > 0, `card ${index} does not show its image`);
   }
+});
+
+test("a folder of notes renders a card per note, newest first, with the image each names", (t) => {
+  const IMAGE_COLOR = "#ff00ff";
+  const dir = scratchDir(t);
+  const notes = path.join(dir, "notes");
+  const image = new PNG({ width: 64, height: 64 });
+  for (let at = 0; at < image.data.length; at += 4) image.data.set([...rgb(IMAGE_COLOR), 0xff], at);
+  mkdirSync(path.join(notes, "attachments"), { recursive: true });
+  mkdirSync(path.join(notes, "trips"));
+  writeFileSync(path.join(notes, "attachments/solid.png"), PNG.sync.write(image));
+  const written = [
+    ["Linked.md", "# Linked\nA link to its picture.\n\n![solid](attachments/solid.png)"],
+    ["trips/Embedded.md", "# Embedded\nAn embed found by its name.\n\n![[solid.png]]"],
+    ["Plain.md", "# Plain\nNo picture at all."],
+  ];
+  for (const [index, [file, text]] of written.entries()) {
+    writeFileSync(path.join(notes, file), text);
+    const modified = new Date(Date.UTC(2026, 0, 10 - index));
+    utimesSync(path.join(notes, file), modified, modified);
+  }
+  const out = path.join(dir, "out.png");
+
+  const run = runRender([out, notes]);
+  assert.equal(run.status, 0, run.stderr);
+  assert.deepEqual(lines(run.stderr), []);
+  const picture = readPicture(out);
+  const { rows } = cardGrid(picture, gridBackground());
+  assert.equal(rows[0]?.cards.length, 3, "the three notes are not the first row");
+  const shown = rows[0].cards.map((box) =>
+    countColor(picture, { left: box.left, right: box.right, top: rows[0].top, bottom: rows[0].bottom }, IMAGE_COLOR),
+  );
+  assert.ok(shown[0] > 0 && shown[1] > 0, `the linked and embedded pictures show: ${shown}`);
+  assert.equal(shown[2], 0, "the note without a picture shows one");
+  const words = wordsIn(
+    picture,
+    { left: rows[0].cards[2].left, right: rows[0].cards[2].right, top: rows[0].top, bottom: rows[0].bottom },
+    dir,
+  );
+  assert.ok(words.includes("Plain"), `read from the last card: ${words.join(" ")}`);
 });

@@ -1,7 +1,11 @@
 // card_previews [--] CARDS.json
+// card_previews [--sort modified|title|path] [--] FOLDER
 // card_previews --variants | --version
 //
-// Prints the rows the dashboard layout shows for the cards of CARDS.json (see card_rows.hpp):
+// Prints the rows the dashboard layout shows for the notes of FOLDER, a card for each Markdown
+// note in it, newest first unless --sort says otherwise (see note_rows.hpp), with one warning
+// line on standard error for each file or folder in it that cannot be read; or for the cards of
+// CARDS.json (see card_rows.hpp):
 // each card's preview and state as the view model gives them. A card whose image cannot be shown
 // (see card_images.hpp) is shown without one, with one warning line on standard error naming the
 // cards file, the card, the image and the problem. Exits 1 with one line on standard error naming
@@ -17,21 +21,26 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "card_images.hpp"
 #include "card_rows.hpp"
 #include "dashboard_view_model.hpp"
+#include "note_rows.hpp"
 #include "printable.hpp"
 #include "text_file/file_read.hpp"
 
 namespace {
 
 constexpr std::string_view PROGRAM = "card_previews";
-constexpr std::string_view USAGE = "usage: card_previews [--] CARDS.json | --variants | --version";
+constexpr std::string_view USAGE =
+    "usage: card_previews [--sort modified|title|path] [--] CARDS.json|FOLDER | --variants | "
+    "--version";
 // The largest cards file read. A cards file of ten thousand cards with long notes is a few
 // megabytes.
 constexpr std::size_t MAX_CARDS_FILE_BYTES = std::size_t{64} << 20;
@@ -82,6 +91,47 @@ void check_images(app::CardsFile& file, const std::string& path) {
   return app::rows_json(file.refresh_state, rows);
 }
 
+// The rows of the notes of the folder `path`, in `order`, each warning about it written to
+// standard error on one line.
+[[nodiscard]] std::string note_rows_for(const std::string& path, app::NoteOrder order) {
+  app::NoteRows notes = app::note_rows(path, order);
+  for (const std::string& warning : notes.warnings) {
+    std::cerr << PROGRAM << ": warning: " << utf8_text::printable(path) << ": "
+              << utf8_text::printable(warning) << '\n';
+  }
+  return app::rows_json(app::DEFAULT_REFRESH_STATE, notes.rows);
+}
+
+// Takes "--sort KEY" or "--sort=KEY" out of `args` (before "--"). Returns the order, or nothing
+// when there is none; writes the usage error and returns false in `valid` for a wrong one.
+[[nodiscard]] std::optional<app::NoteOrder> take_sort(std::vector<std::string>& args, bool& valid) {
+  std::optional<app::NoteOrder> order;
+  for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
+    std::string key;
+    if (args[i] == "--sort" && i + 1 < args.size()) {
+      key = args[i + 1];
+      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                 args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    } else if (args[i].starts_with("--sort=")) {
+      key = args[i].substr(7);
+      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+    } else if (args[i] == "--sort") {
+      key = "";
+      args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      continue;
+    }
+    order = app::note_order_named(key);
+    if (!order) {
+      std::cerr << PROGRAM << ": --sort " << utf8_text::printable(key)
+                << ": give modified, title or path\n";
+      valid = false;
+    }
+    --i;
+  }
+  return order;
+}
+
 // Writes `text` and a line break to standard output; returns false when it could not be written
 // whole (a full disk, a closed pipe), with errno saying why.
 [[nodiscard]] bool print(const std::string& text) {
@@ -100,6 +150,11 @@ void check_images(app::CardsFile& file, const std::string& path) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  bool valid_sort = true;
+  const std::optional<app::NoteOrder> order = take_sort(args, valid_sort);
+  if (!valid_sort) {
+    return 2;
+  }
   const bool end_of_options = !args.empty() && args.front() == "--";
   if (end_of_options) {
     args.erase(args.begin());
@@ -125,9 +180,16 @@ int main(int argc, char** argv) {
               << "; to read a file of that name, put -- before it\n";
     return 2;
   }
+  std::error_code ignored;
+  const bool folder = std::filesystem::is_directory(path, ignored);
+  if (order && !folder) {
+    std::cerr << PROGRAM << ": --sort orders the notes of a folder; " << utf8_text::printable(path)
+              << " is not one, and a cards file keeps its order\n";
+    return 2;
+  }
   std::string rows;
   try {
-    rows = rows_for(path);
+    rows = folder ? note_rows_for(path, order.value_or(app::NoteOrder::modified)) : rows_for(path);
   } catch (const std::exception& error) {
     std::cerr << PROGRAM << ": " << utf8_text::printable(path) << ": "
               << utf8_text::printable(error.what()) << '\n';

@@ -198,6 +198,7 @@ CardPreview card_preview(CardInput card) {
       .state = state,
       .state_without_image = state_without_image,
       .notes = std::move(card.notes),
+      .path = std::nullopt,
   };
 }
 
@@ -229,7 +230,11 @@ std::string rows_json(RefreshState refresh_state, const std::vector<CardPreview>
           .append(json_quoted(note.body))
           .append("}");
     }
-    text.append("]}");
+    text.append("]");
+    if (row.path) {
+      text.append(R"(, "path": )").append(json_quoted(*row.path));
+    }
+    text.append("}");
   }
   return text.append(rows.empty() ? "]}" : "\n]}");
 }

@@ -61,6 +61,8 @@ struct CardPreview {
   // The state the card shows when its image turns out to be unusable once it is decoded.
   CardState state_without_image = CardState::MissingImage;
   std::vector<NoteEntry> notes;
+  // The file the card shows, relative to the folder of notes it is from; cards files have none.
+  std::optional<std::string> path;
 };
 
 // parse_cards_file()
@@ -84,8 +86,9 @@ struct CardPreview {
 // {"refresh_state": "...",
 //  "cards": [{"title", "image", "selection", "preview", "state", "state_without_image",
 //             "notes": [{"aux_text", "body"}]}]},
-// one card a line, every state spelled by display_name() and every note as the cards file gave
-// it. Non-ASCII text is written as UTF-8, not escaped.
+// and "path" after "notes" when a card has one; one card a line, every state spelled by
+// display_name() and every note as the cards file gave it. Non-ASCII text is written as UTF-8, not
+// escaped.
 [[nodiscard]] std::string rows_json(RefreshState refresh_state,
                                     const std::vector<CardPreview>& rows);
 

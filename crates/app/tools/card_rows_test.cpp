@@ -212,6 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
         StatesCase{"BlankNote", " ", false, CardState::MissingNote, CardState::MissingNote}),
     [](const testing::TestParamInfo<StatesCase>& info) { return std::string(info.param.name); });
 
+// A card from a folder of notes carries its path; one from a cards file has none.
 TEST(RowsJson, SpellsStatesByNameAndKeepsUtf8) {
   const std::vector<CardPreview> rows{
       {.title = "港",
@@ -220,14 +221,16 @@ TEST(RowsJson, SpellsStatesByNameAndKeepsUtf8) {
        .preview = "メモ",
        .state = CardState::MissingImage,
        .state_without_image = CardState::MissingImage,
-       .notes = {}},
+       .notes = {},
+       .path = std::nullopt},
       {.title = "b",
        .image = "b.png",
        .selection = SelectionState::None,
        .preview = "p",
        .state = CardState::MissingPartialData,
        .state_without_image = CardState::MissingImage,
-       .notes = {{.aux_text = "pinned", .body = "first\n  line"}, {.aux_text = "", .body = ""}}},
+       .notes = {{.aux_text = "pinned", .body = "first\n  line"}, {.aux_text = "", .body = ""}},
+       .path = "notes/b.md"},
   };
   const std::string text = rows_json(RefreshState::Refreshing, rows);
   EXPECT_NE(text.find("メモ"), std::string::npos) << text;
@@ -240,7 +243,8 @@ TEST(RowsJson, SpellsStatesByNameAndKeepsUtf8) {
        "state": "MissingImage", "state_without_image": "MissingImage", "notes": []},
       {"title": "b", "image": "b.png", "selection": "None", "preview": "p",
        "state": "MissingPartialData", "state_without_image": "MissingImage",
-       "notes": [{"aux_text": "pinned", "body": "first\n  line"}, {"aux_text": "", "body": ""}]}
+       "notes": [{"aux_text": "pinned", "body": "first\n  line"}, {"aux_text": "", "body": ""}],
+       "path": "notes/b.md"}
     ]})"_json;
   EXPECT_EQ(parsed, expected);
   EXPECT_EQ(nlohmann::json::parse(rows_json(RefreshState::Idle, {})),

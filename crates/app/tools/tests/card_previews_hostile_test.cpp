@@ -6,7 +6,9 @@
 // and fails the case.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -184,9 +186,10 @@ INSTANTIATE_TEST_SUITE_P(
                         ASSERT_EQ(mkfifo((folder / "cards.json").c_str(), 0600), 0);
                       },
                       1, CARDS + "is a FIFO, not a regular file"},
-        CardsFileCase{"Folder",
+        // A folder is a folder of notes, here one without any.
+        CardsFileCase{"FolderIsReadAsNotes",
                       [](const fs::path& folder) { fs::create_directory(folder / "cards.json"); },
-                      1, CARDS + "is a directory, not a regular file"},
+                      0, ""},
         CardsFileCase{"Missing", [](const fs::path&) {}, 1,
                       CARDS + "cannot be opened: No such file or directory"},
         padded_to("AtTheSizeLimit", 64 * MIB, 0, ""),
@@ -197,6 +200,21 @@ INSTANTIATE_TEST_SUITE_P(
                         fs::resize_file(folder / "cards.json", 200 * MIB);
                       },
                       1, CARDS + "is larger than 64 MiB"},
+        CardsFileCase{
+            "Socket",
+            [](const fs::path& folder) {
+              const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+              sockaddr_un address{.sun_family = AF_UNIX, .sun_path = {}};
+              const std::string name = (folder / "cards.json").string();
+              ASSERT_LT(name.size(), sizeof address.sun_path);
+              std::copy(name.begin(), name.end(), address.sun_path);
+              ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+              close(fd);
+            },
+            1, CARDS + "is a socket, not a regular file"},
+        content("DuplicateKeyInACard",
+                R"({"cards": [{"title": "t", "image": null, "title": "u", "notes": []}]})", 1,
+                CARDS + R"(cards[0]: the field "title" appears twice; keep one)"),
         content("MisspeltField", R"({"cards": [], "Refresh_state": "Idle"})", 1,
                 CARDS + R"(the top level: unknown field "Refresh_state")"),
         content("DuplicateKey", R"({"cards": [], "cards": [{}]})", 1,
@@ -208,6 +226,12 @@ INSTANTIATE_TEST_SUITE_P(
                         "only"),
         content("NulByteOnTheSecondLine", std::string("{\"cards\":\n  []") + '\0' + "}", 1,
                 CARDS + "not valid JSON: a NUL byte at line 2, column 5"),
+        // After the last bracket, as the file's last byte, the parser would end the text there.
+        content("NulByteAsTheLastByte", std::string(R"({"cards": []})") + '\0', 1,
+                CARDS + "not valid JSON: a NUL byte at line 1, column 14; a cards file is text "
+                        "only"),
+        content("NulByteAfterTheLastLineBreak", std::string("{\"cards\": []}\n") + '\0', 1,
+                CARDS + "not valid JSON: a NUL byte at line 2, column 1"),
         content("NestedOneLevelBelowTheLimit", nested(63), 1,
                 CARDS + "cards[0]: must be an object, not an array"),
         content("NestedAtTheLimit", nested(64), 1,
@@ -422,6 +446,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "card_previews: unknown option -cards.json; to read a file of that name, "
                         "put -- before it"},
                     CommandLineCase{"FileAfterTheEndOfOptions", {"--", "-cards.json"}, 0, ""},
+                    // A dash alone is a file name, as for the other programs of the package.
+                    CommandLineCase{"ADashAlone", {"-"}, 1, "card_previews: -: cannot be opened"},
                     CommandLineCase{"VariantsAfterTheEndOfOptions",
                                     {"--", "--variants"},
                                     1,
@@ -437,6 +463,29 @@ INSTANTIATE_TEST_SUITE_P(
                                     "cannot be opened"}),
     [](const auto& info) { return info.param.name; });
 
+TEST_F(ScratchFolder, HelpIsTheUsageOnStandardOutput) {
+  for (const std::string option : {"--help", "-h"}) {
+    const ProcessResult help = run_process({CARD_PREVIEWS, option}, bounded(root()));
+    EXPECT_EQ(help.exit_code, 0) << option << ": " << help.err;
+    EXPECT_EQ(
+        help.out,
+        "usage: card_previews [--sort modified|title|path] [--] CARDS.json|FOLDER | --variants | "
+        "--version\n")
+        << option;
+    EXPECT_EQ(help.err, "") << option;
+  }
+}
+
+// A warning shows at most 60 characters of a title, whole characters, and says that it cut it.
+TEST_F(ScratchFolder, AWarningCutsALongTitle) {
+  write_file(root() / "cards.json", R"({"cards": [{"title": ")" + std::string(59, 'T') + "\u00e9" +
+                                        std::string(40, 'x') +
+                                        R"(", "image": "gone.png", "notes": []}]})");
+  expect_outcome(run_process({CARD_PREVIEWS, "cards.json"}, bounded(root())), 0,
+                 R"(card_previews: warning: cards.json: cards[0] ")" + std::string(59, 'T') +
+                     "\xC3\xA9...\": image \"gone.png\" cannot be opened");
+}
+
 // --version is one line on standard output; after --, a file of that name.
 TEST_F(ScratchFolder, VersionIsOneLineUnlessAfterTheEndOfOptions) {
   const ProcessResult version = run_process({CARD_PREVIEWS, "--version"}, bounded(root()));
@@ -445,6 +494,33 @@ TEST_F(ScratchFolder, VersionIsOneLineUnlessAfterTheEndOfOptions) {
   EXPECT_EQ(version.err, "");
   expect_outcome(run_process({CARD_PREVIEWS, "--", "--version"}, bounded(root())), 1,
                  "card_previews: --version: cannot be opened");
+}
+
+// What scripts read is the text itself, so its layout is part of it: two spaces a level, one
+// variant a line, the enumerations in the order of their names.
+TEST_F(ScratchFolder, VariantsIsItsExactText) {
+  const ProcessResult variants = run_process({CARD_PREVIEWS, "--variants"}, bounded(root()));
+  EXPECT_EQ(variants.exit_code, 0) << variants.err;
+  EXPECT_EQ(variants.out,
+            "{\n"
+            "  \"CardState\": [\n"
+            "    \"Ready\",\n"
+            "    \"MissingImage\",\n"
+            "    \"MissingNote\",\n"
+            "    \"MissingPartialData\"\n"
+            "  ],\n"
+            "  \"RefreshState\": [\n"
+            "    \"Idle\",\n"
+            "    \"Refreshing\",\n"
+            "    \"Error\"\n"
+            "  ],\n"
+            "  \"SelectionState\": [\n"
+            "    \"Hovered\",\n"
+            "    \"Selected\",\n"
+            "    \"None\"\n"
+            "  ]\n"
+            "}\n");
+  EXPECT_EQ(variants.err, "");
 }
 
 TEST_F(ScratchFolder, AFullOutputIsAFailure) {
