@@ -5,12 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "block_scan.hpp"
-#include "detail/kernel.hpp"
-#include "lane_bits.hpp"
+#include "kernel_prelude.hpp"
 
-namespace app::detail {
-namespace {
+DASHBOARD_TARGET_REGION("avx2,popcnt")
+namespace app::detail::avx2 {
 
 struct Ops {
   using Vector = __m256i;
@@ -97,9 +95,14 @@ struct Ops {
   }
 };
 
-}  // namespace
 
-constinit const Kernel AVX2_KERNEL =
-    kernel_of<BlockScan<Ops>>("avx2", {ProcessorFeature::avx2, ProcessorFeature::popcnt});
+#include "generic_kernel.hpp"
+
+}  // namespace app::detail::avx2
+DASHBOARD_END_TARGET_REGION
+
+namespace app::detail {
+
+constinit const Kernel AVX2_KERNEL{"avx2", {ProcessorFeature::avx2, ProcessorFeature::popcnt}, avx2::preview_prefix, avx2::flatten};
 
 }  // namespace app::detail

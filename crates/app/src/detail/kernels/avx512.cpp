@@ -5,12 +5,10 @@
 
 #include <cstddef>
 
-#include "block_scan.hpp"
-#include "detail/kernel.hpp"
-#include "lane_bits.hpp"
+#include "kernel_prelude.hpp"
 
-namespace app::detail {
-namespace {
+DASHBOARD_TARGET_REGION("avx512f,avx512bw,avx512vbmi2,popcnt")
+namespace app::detail::avx512 {
 
 struct Ops {
   using Vector = __m512i;
@@ -72,10 +70,15 @@ struct Ops {
   }
 };
 
-}  // namespace
 
-constinit const Kernel AVX512_KERNEL =
-    kernel_of<BlockScan<Ops>>("avx512", {ProcessorFeature::avx512f, ProcessorFeature::avx512bw,
-                                         ProcessorFeature::avx512vbmi2, ProcessorFeature::popcnt});
+#include "generic_kernel.hpp"
+
+}  // namespace app::detail::avx512
+DASHBOARD_END_TARGET_REGION
+
+namespace app::detail {
+
+constinit const Kernel AVX512_KERNEL{"avx512", {ProcessorFeature::avx512f, ProcessorFeature::avx512bw,
+                                         ProcessorFeature::avx512vbmi2, ProcessorFeature::popcnt}, avx512::preview_prefix, avx512::flatten};
 
 }  // namespace app::detail

@@ -5,12 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "block_scan.hpp"
-#include "detail/kernel.hpp"
-#include "lane_bits.hpp"
+#include "kernel_prelude.hpp"
 
-namespace app::detail {
-namespace {
+namespace app::detail::neon {
 
 struct Ops {
   using Vector = uint8x16_t;
@@ -69,8 +66,13 @@ struct Ops {
   }
 };
 
-}  // namespace
 
-constinit const Kernel NEON_KERNEL = kernel_of<BlockScan<Ops>>("neon", {});
+#include "generic_kernel.hpp"
+
+}  // namespace app::detail::neon
+
+namespace app::detail {
+
+constinit const Kernel NEON_KERNEL{"neon", {}, neon::preview_prefix, neon::flatten};
 
 }  // namespace app::detail

@@ -4,12 +4,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "block_scan.hpp"
-#include "detail/kernel.hpp"
-#include "lane_bits.hpp"
+#include "kernel_prelude.hpp"
 
-namespace app::detail {
-namespace {
+namespace app::detail::scalar {
 
 struct Ops {
   static constexpr std::size_t LANES = 16;
@@ -79,8 +76,13 @@ struct Ops {
   }
 };
 
-}  // namespace
 
-constinit const Kernel SCALAR_KERNEL = kernel_of<BlockScan<Ops>>("scalar", {});
+#include "generic_kernel.hpp"
+
+}  // namespace app::detail::scalar
+
+namespace app::detail {
+
+constinit const Kernel SCALAR_KERNEL{"scalar", {}, scalar::preview_prefix, scalar::flatten};
 
 }  // namespace app::detail

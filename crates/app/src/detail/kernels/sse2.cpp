@@ -3,12 +3,10 @@
 
 #include <cstddef>
 
-#include "block_scan.hpp"
-#include "detail/kernel.hpp"
-#include "lane_bits.hpp"
+#include "kernel_prelude.hpp"
 
-namespace app::detail {
-namespace {
+DASHBOARD_TARGET_REGION("sse2")
+namespace app::detail::sse2 {
 
 struct Ops {
   using Vector = __m128i;
@@ -64,8 +62,14 @@ struct Ops {
   }
 };
 
-}  // namespace
 
-constinit const Kernel SSE2_KERNEL = kernel_of<BlockScan<Ops>>("sse2", {ProcessorFeature::sse2});
+#include "generic_kernel.hpp"
+
+}  // namespace app::detail::sse2
+DASHBOARD_END_TARGET_REGION
+
+namespace app::detail {
+
+constinit const Kernel SSE2_KERNEL{"sse2", {ProcessorFeature::sse2}, sse2::preview_prefix, sse2::flatten};
 
 }  // namespace app::detail

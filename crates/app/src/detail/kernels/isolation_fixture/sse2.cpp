@@ -1,0 +1,5 @@
+// An object other than the AVX2 kernel's that defines a function of the AVX2 kernel's namespace.
+#include "shared.hpp"
+
+int (*keep_sum_of_here)(const int*, int) = &sum_of;
+int (*keep_next_of)(int) = &app::detail::avx2::next_of;
