@@ -1,4 +1,4 @@
-// The AVX2 kernel, built with -mavx2 -mpopcnt: blocks of 32 bytes, and whitespace runs
+// The AVX2 kernel, for processors with AVX2 and POPCNT: blocks of 32 bytes, and whitespace runs
 // compacted with a byte shuffle.
 #include <immintrin.h>
 
@@ -95,7 +95,6 @@ struct Ops {
   }
 };
 
-
 #include "generic_kernel.hpp"
 
 }  // namespace app::detail::avx2
@@ -103,6 +102,9 @@ DASHBOARD_END_TARGET_REGION
 
 namespace app::detail {
 
-constinit const Kernel AVX2_KERNEL{"avx2", {ProcessorFeature::avx2, ProcessorFeature::popcnt}, avx2::preview_prefix, avx2::flatten};
+constinit const Kernel AVX2_KERNEL{"avx2",
+                                   {ProcessorFeature::avx2, ProcessorFeature::popcnt},
+                                   avx2::preview_prefix,
+                                   avx2::flatten};
 
 }  // namespace app::detail

@@ -1,4 +1,4 @@
-// The AVX-512 kernel, built with -mavx512f -mavx512bw -mavx512vbmi2 -mpopcnt: blocks of 64
+// The AVX-512 kernel, for processors with AVX-512 F, BW and VBMI2 and POPCNT: blocks of 64
 // bytes, comparisons that give their lanes as mask registers, the end of a text read with a
 // masked load, and whitespace runs compacted with one compress.
 #include <immintrin.h>
@@ -70,7 +70,6 @@ struct Ops {
   }
 };
 
-
 #include "generic_kernel.hpp"
 
 }  // namespace app::detail::avx512
@@ -78,7 +77,10 @@ DASHBOARD_END_TARGET_REGION
 
 namespace app::detail {
 
-constinit const Kernel AVX512_KERNEL{"avx512", {ProcessorFeature::avx512f, ProcessorFeature::avx512bw,
-                                         ProcessorFeature::avx512vbmi2, ProcessorFeature::popcnt}, avx512::preview_prefix, avx512::flatten};
+constinit const Kernel AVX512_KERNEL{"avx512",
+                                     {ProcessorFeature::avx512f, ProcessorFeature::avx512bw,
+                                      ProcessorFeature::avx512vbmi2, ProcessorFeature::popcnt},
+                                     avx512::preview_prefix,
+                                     avx512::flatten};
 
 }  // namespace app::detail

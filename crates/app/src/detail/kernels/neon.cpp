@@ -66,7 +66,6 @@ struct Ops {
   }
 };
 
-
 #include "generic_kernel.hpp"
 
 }  // namespace app::detail::neon

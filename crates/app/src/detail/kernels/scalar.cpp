@@ -76,7 +76,6 @@ struct Ops {
   }
 };
 
-
 #include "generic_kernel.hpp"
 
 }  // namespace app::detail::scalar

@@ -1,4 +1,4 @@
-// The SSE2 kernel, built with -msse2: every x86-64 processor runs it.
+// The SSE2 kernel: every x86-64 processor runs it.
 #include <emmintrin.h>
 
 #include <cstddef>
@@ -62,7 +62,6 @@ struct Ops {
   }
 };
 
-
 #include "generic_kernel.hpp"
 
 }  // namespace app::detail::sse2
@@ -70,6 +69,7 @@ DASHBOARD_END_TARGET_REGION
 
 namespace app::detail {
 
-constinit const Kernel SSE2_KERNEL{"sse2", {ProcessorFeature::sse2}, sse2::preview_prefix, sse2::flatten};
+constinit const Kernel SSE2_KERNEL{
+    "sse2", {ProcessorFeature::sse2}, sse2::preview_prefix, sse2::flatten};
 
 }  // namespace app::detail
