@@ -3,3 +3,9 @@
 #include "shared.hpp"
 
 int (*keep_sum_of)(const int*, int) = &sum_of;
+
+namespace app::detail::avx2 {
+
+int twice(int value) { return 2 * value; }
+
+}  // namespace app::detail::avx2

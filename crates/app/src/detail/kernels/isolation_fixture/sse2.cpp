@@ -3,3 +3,9 @@
 
 int (*keep_sum_of_here)(const int*, int) = &sum_of;
 int (*keep_next_of)(int) = &app::detail::avx2::next_of;
+
+namespace app::detail::sse2 {
+
+int twice(int value) { return 2 * value; }
+
+}  // namespace app::detail::sse2
