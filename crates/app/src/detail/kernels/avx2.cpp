@@ -9,6 +9,7 @@
 
 DASHBOARD_TARGET_REGION("avx2,popcnt")
 namespace app::detail::avx2 {
+namespace {
 
 struct Ops {
   using Vector = __m256i;
@@ -97,6 +98,7 @@ struct Ops {
 
 #include "generic_kernel.hpp"
 
+}  // namespace
 }  // namespace app::detail::avx2
 DASHBOARD_END_TARGET_REGION
 

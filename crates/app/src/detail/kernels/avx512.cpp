@@ -9,6 +9,7 @@
 
 DASHBOARD_TARGET_REGION("avx512f,avx512bw,avx512vbmi2,popcnt")
 namespace app::detail::avx512 {
+namespace {
 
 struct Ops {
   using Vector = __m512i;
@@ -72,6 +73,7 @@ struct Ops {
 
 #include "generic_kernel.hpp"
 
+}  // namespace
 }  // namespace app::detail::avx512
 DASHBOARD_END_TARGET_REGION
 

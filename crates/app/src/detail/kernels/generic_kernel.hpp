@@ -8,15 +8,11 @@
 
 using Blocks = BlockScan<Ops>;
 
-// The two entry points inline the whole walk into themselves (`flatten`): inside a target region
-// g++ holds the walk's steps to the inlining limits of a plain -O2 build, and left out of line
-// they cost the walk a tenth of its time or more.
-
 // preview_prefix()
 //
 // Returns the counts of the PreviewPrefix of `text`, whose bytes it writes to `bytes`: the
 // kernel's Kernel::preview_prefix. The prefix is a local here, so its counts stay in registers.
-[[gnu::flatten]] PrefixCounts preview_prefix(std::string_view text, PrefixBytes& bytes) noexcept {
+PrefixCounts preview_prefix(std::string_view text, PrefixBytes& bytes) noexcept {
   prefetch_preview_reach(text);
   PreviewPrefix prefix{bytes};
   FlattenWalk<Blocks>::flatten_into(text, prefix);
@@ -26,6 +22,6 @@ using Blocks = BlockScan<Ops>;
 // flatten()
 //
 // Hands `flat` the flattened form of `text`: the kernel's Kernel::flatten.
-[[gnu::flatten]] void flatten(std::string_view text, FlatText& flat) {
+void flatten(std::string_view text, FlatText& flat) {
   FlattenWalk<Blocks>::flatten_into(text, flat);
 }

@@ -8,6 +8,7 @@
 #include "kernel_prelude.hpp"
 
 namespace app::detail::neon {
+namespace {
 
 struct Ops {
   using Vector = uint8x16_t;
@@ -68,6 +69,7 @@ struct Ops {
 
 #include "generic_kernel.hpp"
 
+}  // namespace
 }  // namespace app::detail::neon
 
 namespace app::detail {

@@ -7,6 +7,7 @@
 #include "kernel_prelude.hpp"
 
 namespace app::detail::scalar {
+namespace {
 
 struct Ops {
   static constexpr std::size_t LANES = 16;
@@ -78,6 +79,7 @@ struct Ops {
 
 #include "generic_kernel.hpp"
 
+}  // namespace
 }  // namespace app::detail::scalar
 
 namespace app::detail {

@@ -7,6 +7,7 @@
 
 DASHBOARD_TARGET_REGION("sse2")
 namespace app::detail::sse2 {
+namespace {
 
 struct Ops {
   using Vector = __m128i;
@@ -64,6 +65,7 @@ struct Ops {
 
 #include "generic_kernel.hpp"
 
+}  // namespace
 }  // namespace app::detail::sse2
 DASHBOARD_END_TARGET_REGION
 
