@@ -1,30 +1,6 @@
 // The single pass behind flatten_whitespace() and note_preview(), written once; each kernel
-// instantiates it with its own block steps (see kernels/block_scan.hpp).
-#pragma once
-
-#include <algorithm>
-#include <cstddef>
-#include <string_view>
-
-#include "flatten_sink.hpp"
-#include "kernels/block_scan.hpp"
-#include "utf8_decoder.hpp"
-#include "white_space.hpp"
-
-namespace app::detail {
-
-// may_start_white_space()
-//
-// Returns whether the byte at `pos` could begin a White_Space character: ASCII whitespace or the
-// lead byte of a multi-byte one. False at the end of `text` (requires `pos <= text.size()`).
-[[nodiscard]] constexpr bool may_start_white_space(std::string_view text,
-                                                   std::size_t pos) noexcept {
-  if (pos == text.size()) {
-    return false;
-  }
-  const auto byte = static_cast<unsigned char>(text[pos]);
-  return is_ascii_white_space(byte) || in_byte_runs<WHITE_SPACE_LEAD_BYTES>(byte);
-}
+// instantiates it with its own block steps (see kernels/block_scan.hpp). Included by
+// kernels/generic_kernel.hpp only, inside a kernel's namespace and target region.
 
 // The walk over one text with one kernel's block steps `Blocks` (a BlockScan).
 template <typename Blocks>
@@ -155,5 +131,3 @@ class FlattenWalk {
     return {pos + decoded.size, false};
   }
 };
-
-}  // namespace app::detail

@@ -19,14 +19,14 @@
 #include <string_view>
 
 #include "dashboard_view_model.hpp"
-#include "flatten_walk.hpp"
 #include "preview_sinks.hpp"
 #include "processor_features.hpp"
 
 namespace app::detail {
 
 // One instruction set's implementation of the flattening walk. Every kernel gives the same
-// result, byte for byte, on every input.
+// result, byte for byte, on every input. Its functions are those of its own namespace
+// (kernels/generic_kernel.hpp), built with its instruction set.
 struct Kernel {
   // "scalar", "sse2", "avx2", "avx512" or "neon": the value of DASHBOARD_KERNEL that forces it.
   std::string_view name;
@@ -58,25 +58,8 @@ inline void prefetch_preview_reach(std::string_view text) noexcept {
   }
 }
 
-// kernel_of()
-//
-// Returns the kernel named `name`, needing the processor features `needs`, that walks with the
-// block steps `Blocks`. Used once, by the file of each kernel, with block steps of its own, so
-// each kernel's code stays in its file and is built with its file's instruction set.
-template <typename Blocks>
-[[nodiscard]] constexpr Kernel kernel_of(std::string_view name, ProcessorFeatures needs) {
-  return {
-      name, needs,
-      [](std::string_view text, PrefixBytes& bytes) noexcept {
-        prefetch_preview_reach(text);
-        PreviewPrefix prefix{bytes};
-        FlattenWalk<Blocks>::flatten_into(text, prefix);
-        return prefix.counts();
-      },
-      [](std::string_view text, FlatText& flat) { FlattenWalk<Blocks>::flatten_into(text, flat); }};
-}
-
-// The kernels, each defined in its own file of kernels/; a build holds those of its architecture.
+// The kernels, each defined in its own file of kernels/, with its code in a namespace of its own
+// (`scalar`, `sse2`, `avx2`, `avx512`, `neon`); a build holds those of its architecture.
 extern const Kernel SCALAR_KERNEL;
 extern const Kernel SSE2_KERNEL;
 extern const Kernel AVX2_KERNEL;

@@ -3,6 +3,7 @@
 // does not go through the compiler's.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -24,6 +25,18 @@ std::vector<std::string_view> names_of(std::span<const Kernel* const> kernels) {
     names.push_back(kernel->name);
   }
   return names;
+}
+
+// Under an emulator of a given processor model (scripts/test-processor-models), whose
+// /proc/cpuinfo describes the host instead, DASHBOARD_EXPECTED_KERNEL names the kernel that model
+// allows; the view model must choose it, and run no kernel beyond it.
+TEST(ActiveKernel, IsTheOneTheProcessorModelAllows) {
+  const char* expected = std::getenv("DASHBOARD_EXPECTED_KERNEL");
+  if (expected == nullptr) {
+    GTEST_SKIP() << "DASHBOARD_EXPECTED_KERNEL names no processor model's kernel";
+  }
+  EXPECT_EQ(active_kernel().name, expected);
+  EXPECT_EQ(supported_kernels().back()->name, expected);
 }
 
 #if defined(__x86_64__) || defined(__i386__)

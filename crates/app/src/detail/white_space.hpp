@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <span>
+#include <string_view>
 #include <utility>
 
 namespace app::detail {
@@ -121,5 +122,27 @@ template <ByteRuns SET>
 
 // The bytes that start a White_Space character beyond ASCII.
 inline constexpr ByteRuns WHITE_SPACE_LEAD_BYTES = white_space_lead_bytes();
+
+// U+3000 IDEOGRAPHIC SPACE, encoded: the whitespace of CJK text, and the only multi-byte
+// whitespace that commonly comes in long runs.
+inline constexpr std::string_view IDEOGRAPHIC_SPACE_UTF8 = "\xE3\x80\x80";
+
+// The lead bytes of the whitespace that the block steps look for only in blocks that hold one:
+// that of every White_Space character beyond ASCII but U+3000.
+inline constexpr ByteRuns OTHER_WHITE_SPACE_LEAD_BYTES =
+    white_space_lead_bytes(std::array{U'\u3000'});
+
+// may_start_white_space()
+//
+// Returns whether the byte at `pos` could begin a White_Space character: ASCII whitespace or the
+// lead byte of a multi-byte one. False at the end of `text` (requires `pos <= text.size()`).
+[[nodiscard]] constexpr bool may_start_white_space(std::string_view text,
+                                                   std::size_t pos) noexcept {
+  if (pos == text.size()) {
+    return false;
+  }
+  const auto byte = static_cast<unsigned char>(text[pos]);
+  return is_ascii_white_space(byte) || in_byte_runs<WHITE_SPACE_LEAD_BYTES>(byte);
+}
 
 }  // namespace app::detail

@@ -12,9 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include "detail/flatten_walk.hpp"
-#include "detail/kernels/block_scan.hpp"
-
 namespace app::detail {
 namespace {
 

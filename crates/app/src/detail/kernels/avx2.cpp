@@ -1,15 +1,14 @@
-// The AVX2 kernel, built with -mavx2 -mpopcnt: blocks of 32 bytes, and whitespace runs
+// The AVX2 kernel, for processors with AVX2 and POPCNT: blocks of 32 bytes, and whitespace runs
 // compacted with a byte shuffle.
 #include <immintrin.h>
 
 #include <cstddef>
 #include <cstdint>
 
-#include "block_scan.hpp"
-#include "detail/kernel.hpp"
-#include "lane_bits.hpp"
+#include "kernel_prelude.hpp"
 
-namespace app::detail {
+DASHBOARD_TARGET_REGION("avx2,popcnt")
+namespace app::detail::avx2 {
 namespace {
 
 struct Ops {
@@ -97,9 +96,17 @@ struct Ops {
   }
 };
 
-}  // namespace
+#include "generic_kernel.hpp"
 
-constinit const Kernel AVX2_KERNEL =
-    kernel_of<BlockScan<Ops>>("avx2", {ProcessorFeature::avx2, ProcessorFeature::popcnt});
+}  // namespace
+}  // namespace app::detail::avx2
+DASHBOARD_END_TARGET_REGION
+
+namespace app::detail {
+
+constinit const Kernel AVX2_KERNEL{"avx2",
+                                   {ProcessorFeature::avx2, ProcessorFeature::popcnt},
+                                   avx2::preview_prefix,
+                                   avx2::flatten};
 
 }  // namespace app::detail

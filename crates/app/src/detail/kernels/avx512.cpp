@@ -1,15 +1,14 @@
-// The AVX-512 kernel, built with -mavx512f -mavx512bw -mavx512vbmi2 -mpopcnt: blocks of 64
+// The AVX-512 kernel, for processors with AVX-512 F, BW and VBMI2 and POPCNT: blocks of 64
 // bytes, comparisons that give their lanes as mask registers, the end of a text read with a
 // masked load, and whitespace runs compacted with one compress.
 #include <immintrin.h>
 
 #include <cstddef>
 
-#include "block_scan.hpp"
-#include "detail/kernel.hpp"
-#include "lane_bits.hpp"
+#include "kernel_prelude.hpp"
 
-namespace app::detail {
+DASHBOARD_TARGET_REGION("avx512f,avx512bw,avx512vbmi2,popcnt")
+namespace app::detail::avx512 {
 namespace {
 
 struct Ops {
@@ -72,10 +71,18 @@ struct Ops {
   }
 };
 
-}  // namespace
+#include "generic_kernel.hpp"
 
-constinit const Kernel AVX512_KERNEL =
-    kernel_of<BlockScan<Ops>>("avx512", {ProcessorFeature::avx512f, ProcessorFeature::avx512bw,
-                                         ProcessorFeature::avx512vbmi2, ProcessorFeature::popcnt});
+}  // namespace
+}  // namespace app::detail::avx512
+DASHBOARD_END_TARGET_REGION
+
+namespace app::detail {
+
+constinit const Kernel AVX512_KERNEL{"avx512",
+                                     {ProcessorFeature::avx512f, ProcessorFeature::avx512bw,
+                                      ProcessorFeature::avx512vbmi2, ProcessorFeature::popcnt},
+                                     avx512::preview_prefix,
+                                     avx512::flatten};
 
 }  // namespace app::detail

@@ -1,29 +1,8 @@
 // The block steps of the flattening walk, written once for every instruction set: skipping runs
 // of whitespace and flattening text a block at a time. Each kernel supplies the operations on one
 // block (see VectorOps) and the size of its blocks; nothing here reads a byte outside the text it
-// is given.
-#pragma once
-
-#include <array>
-#include <cstddef>
-#include <cstring>
-#include <string_view>
-#include <utility>
-
-#include "detail/white_space.hpp"
-#include "lane_bits.hpp"
-#include "vector_ops.hpp"
-
-namespace app::detail {
-
-// U+3000 IDEOGRAPHIC SPACE, encoded: the whitespace of CJK text, and the only multi-byte
-// whitespace that commonly comes in long runs.
-inline constexpr std::string_view IDEOGRAPHIC_SPACE_UTF8 = "\xE3\x80\x80";
-
-// The lead bytes of the whitespace that flatten_block() leaves to the walk: that of every
-// White_Space character beyond ASCII but U+3000.
-inline constexpr ByteRuns OTHER_WHITE_SPACE_LEAD_BYTES =
-    white_space_lead_bytes(std::array{U'\u3000'});
+// is given. Included by kernels/generic_kernel.hpp only, inside a kernel's namespace and target
+// region.
 
 // What a flattening block step gives the walk.
 struct FlatBlock {
@@ -411,5 +390,3 @@ struct BlockScan {
     return {covered & ALL_LANES, carried};
   }
 };
-
-}  // namespace app::detail

@@ -11,10 +11,9 @@ namespace app::detail {
 // The lanes of a block as bits, bit i for lane i; wide enough for the largest block.
 using LaneBits = std::uint64_t;
 
-// The functions on LaneBits below are used by kernels built for different instruction sets, so
-// they are always inlined, at every optimisation level, and count with the compiler's builtins,
-// which expand in place: an out-of-line copy built with one kernel's instructions could be the
-// one the linker keeps for all (the same holds for the block operations, see vector_ops.hpp).
+// The functions on LaneBits below are built for the build's own instruction set, outside every
+// kernel's target region: whichever copy the linker keeps runs on every processor. They are always
+// inlined, so that in a kernel they count with its own instructions (POPCNT where it has them).
 
 // lanes_below()
 //

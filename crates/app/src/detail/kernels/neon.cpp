@@ -5,11 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "block_scan.hpp"
-#include "detail/kernel.hpp"
-#include "lane_bits.hpp"
+#include "kernel_prelude.hpp"
 
-namespace app::detail {
+namespace app::detail::neon {
 namespace {
 
 struct Ops {
@@ -69,8 +67,13 @@ struct Ops {
   }
 };
 
-}  // namespace
+#include "generic_kernel.hpp"
 
-constinit const Kernel NEON_KERNEL = kernel_of<BlockScan<Ops>>("neon", {});
+}  // namespace
+}  // namespace app::detail::neon
+
+namespace app::detail {
+
+constinit const Kernel NEON_KERNEL{"neon", {}, neon::preview_prefix, neon::flatten};
 
 }  // namespace app::detail

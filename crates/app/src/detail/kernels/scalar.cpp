@@ -4,11 +4,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "block_scan.hpp"
-#include "detail/kernel.hpp"
-#include "lane_bits.hpp"
+#include "kernel_prelude.hpp"
 
-namespace app::detail {
+namespace app::detail::scalar {
 namespace {
 
 struct Ops {
@@ -79,8 +77,13 @@ struct Ops {
   }
 };
 
-}  // namespace
+#include "generic_kernel.hpp"
 
-constinit const Kernel SCALAR_KERNEL = kernel_of<BlockScan<Ops>>("scalar", {});
+}  // namespace
+}  // namespace app::detail::scalar
+
+namespace app::detail {
+
+constinit const Kernel SCALAR_KERNEL{"scalar", {}, scalar::preview_prefix, scalar::flatten};
 
 }  // namespace app::detail

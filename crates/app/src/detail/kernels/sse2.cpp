@@ -1,13 +1,12 @@
-// The SSE2 kernel, built with -msse2: every x86-64 processor runs it.
+// The SSE2 kernel: every x86-64 processor runs it.
 #include <emmintrin.h>
 
 #include <cstddef>
 
-#include "block_scan.hpp"
-#include "detail/kernel.hpp"
-#include "lane_bits.hpp"
+#include "kernel_prelude.hpp"
 
-namespace app::detail {
+DASHBOARD_TARGET_REGION("sse2")
+namespace app::detail::sse2 {
 namespace {
 
 struct Ops {
@@ -64,8 +63,15 @@ struct Ops {
   }
 };
 
-}  // namespace
+#include "generic_kernel.hpp"
 
-constinit const Kernel SSE2_KERNEL = kernel_of<BlockScan<Ops>>("sse2", {ProcessorFeature::sse2});
+}  // namespace
+}  // namespace app::detail::sse2
+DASHBOARD_END_TARGET_REGION
+
+namespace app::detail {
+
+constinit const Kernel SSE2_KERNEL{
+    "sse2", {ProcessorFeature::sse2}, sse2::preview_prefix, sse2::flatten};
 
 }  // namespace app::detail

@@ -26,8 +26,8 @@ namespace app::detail {
 //   blend(mask, a, b)     `a` in the lanes of `mask`, `b` elsewhere
 //   next<N>(block)        lane i holds lane i + N of `block`; the last N lanes hold zero
 //   lane_bits(mask)       bit i set where lane i of `mask` is
-// Their definitions are always inlined: kernels built for different processors must share no
-// out-of-line copy, which the linker could pick for a processor that lacks its instructions.
+// Each kernel defines them in its own namespace and target region, so no other kernel shares
+// them; they are always inlined for speed alone.
 template <typename Ops>
 concept VectorOps = requires(const char* in, char* out, typename Ops::Vector v,
                              typename Ops::Lanes m, unsigned char b) {
