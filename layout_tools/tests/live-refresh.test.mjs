@@ -3,7 +3,7 @@
 // with the reason and keeps the cards read before.
 
 import assert from "node:assert/strict";
-import { chmodSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -188,6 +188,15 @@ test(
   },
 );
 
+// Replaces the cards file whole, as an editor that saves by renaming does. A plain write empties
+// the file before it fills it, and on a loaded machine --watch may read it in between, which is
+// one more refresh than a case counts on.
+function save(file, text) {
+  const draft = `${file}.draft`;
+  writeFileSync(draft, text);
+  renameSync(draft, file);
+}
+
 test("--watch refreshes when the file changes, without a click", { timeout: LIVE_TEST_LIMIT_MS }, async (t) => {
   const dashboard = await openOn(t, ["Harbour", "Ridge", "Depot"], ["--watch"]);
   const cases = [
@@ -212,7 +221,7 @@ test("--watch refreshes when the file changes, without a click", { timeout: LIVE
   ];
   for (const [number, c] of cases.entries()) {
     await t.test(c.name, async () => {
-      writeFileSync(dashboard.cards, c.content);
+      save(dashboard.cards, c.content);
       assert.match(await refreshNumber(dashboard, number + 1), c.event);
       const picture = await dashboard.picture();
       const words = [...headerWords(dashboard, picture), ...cardWords(dashboard, picture, 0)];
@@ -224,9 +233,9 @@ test("--watch refreshes when the file changes, without a click", { timeout: LIVE
     const started = () => dashboard.events().filter((line) => line === "refresh-started").length;
     const before = started();
     writeFileSync(dashboard.holdMarker, "");
-    writeFileSync(dashboard.cards, cardsText(["Harbour", "Ridge", "Depot"]));
+    save(dashboard.cards, cardsText(["Harbour", "Ridge", "Depot"]));
     await waitFor(() => started() === before + 1, "the held refresh's start");
-    writeFileSync(dashboard.cards, cardsText(["Harbour", "Ridge", "Depot", "Beacon"]));
+    save(dashboard.cards, cardsText(["Harbour", "Ridge", "Depot", "Beacon"]));
     // Long enough for --watch to see the edit and ask for a refresh, which must wait.
     await sleep(1500);
     assert.equal(started(), before + 1, `events: ${dashboard.events().join(", ")}`);
