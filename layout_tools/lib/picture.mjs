@@ -7,6 +7,8 @@ import { readFileSync, writeFileSync } from "node:fs";
 
 import { PNG } from "pngjs";
 
+import { layoutFiles } from "./compile.mjs";
+
 // Returns the decoded PNG at `file`: { width, height, data } with 4 bytes (RGBA) a pixel.
 export function readPicture(file) {
   return PNG.sync.read(readFileSync(file));
@@ -99,7 +101,9 @@ export function writeEnlargedCrop(picture, box, scale, file) {
 // "#rrggbb", following a colour defined as another of the theme's colours. Throws when the layout
 // defines no such colour.
 export function themeColor(layoutPath, name, theme = "light") {
-  const source = readFileSync(layoutPath, "utf8");
+  const source = layoutFiles(layoutPath)
+    .map((file) => readFileSync(file, "utf8"))
+    .join("\n");
   const colour = new RegExp(`\\b${name}:\\s*dark\\s*\\?\\s*(#[0-9a-fA-F]{6})\\s*:\\s*(#[0-9a-fA-F]{6})`).exec(source);
   if (colour) return theme === "dark" ? colour[1] : colour[2];
   const alias = new RegExp(`\\bproperty <color> ${name}:\\s*([a-z-]+);`).exec(source);
