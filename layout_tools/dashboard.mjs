@@ -22,6 +22,7 @@ import { fileURLToPath } from "node:url";
 import * as slint from "slint-ui";
 
 import { readRows } from "./lib/card-previews.mjs";
+import { connectCardsInView } from "./lib/cards-in-view.mjs";
 import { compileLayout } from "./lib/compile.mjs";
 import { fontCoverage } from "./lib/font-coverage.mjs";
 import { imageLoader } from "./lib/images.mjs";
@@ -293,28 +294,8 @@ function rowAt(index) {
   return { ...cards[index], selection: index === selected ? "selected" : "none" };
 }
 
-// Returns whether two rows of the cards model show the same.
-function sameRow(a, b) {
-  return Object.keys(a).every((key) => a[key] === b[key]);
-}
-
-// The window's one model of the cards: a refresh changes the rows that differ, adds or removes
-// rows at its end, and leaves the rest alone.
-const model = new slint.ArrayModel([]);
-const PUSH_BATCH = 10_000;
-function showCards() {
-  const shared = Math.min(model.rowCount(), cards.length);
-  for (let index = 0; index < shared; index += 1) {
-    const row = rowAt(index);
-    if (!sameRow(model.rowData(index), row)) model.setRowData(index, row);
-  }
-  if (model.rowCount() > cards.length) model.remove(cards.length, model.rowCount() - cards.length);
-  // In batches: a call takes only so many arguments.
-  for (let start = shared; start < cards.length; start += PUSH_BATCH) {
-    const end = Math.min(cards.length, start + PUSH_BATCH);
-    model.push(...Array.from({ length: end - start }, (_, offset) => rowAt(start + offset)));
-  }
-}
+// The grid's cards, once the window is made: the host's cards of the rows in view.
+let grid;
 
 // One card's notes as the details show them, each saying whether its body reads from right to
 // left; made a row at a time, as the window asks for them.
@@ -359,14 +340,12 @@ function closeDetails() {
 }
 
 function select(index) {
-  const previous = selected;
   selected = index;
-  if (previous !== NO_SELECTION && previous < model.rowCount()) model.setRowData(previous, rowAt(previous));
+  grid.update();
   if (index === NO_SELECTION) {
     logEvent("selection-cleared");
     return;
   }
-  model.setRowData(index, rowAt(index));
   dashboard.scroll_to_card(index);
   logEvent("selected", index);
 }
@@ -384,7 +363,7 @@ async function refresh() {
     cards = fresh.cards;
     notes = fresh.notes;
     if (selected >= cards.length) selected = NO_SELECTION;
-    showCards();
+    grid.show(cards.length);
     if (detailsOpen) showDetails();
     dashboard.refresh_state = "idle";
     logEvent("refreshed", cards.length);
@@ -413,7 +392,7 @@ function connect() {
     select(index);
   };
   dashboard.move_selection = (columns, rows) => {
-    const moved = movedSelection(selected, columns, rows, cards.length);
+    const moved = movedSelection(selected, columns, rows, cards.length, dashboard.columns);
     if (moved !== selected) select(moved);
   };
   dashboard.clear_selection = () => {
@@ -460,8 +439,8 @@ try {
   fail(error.message);
 }
 connect();
-dashboard.cards = model;
-showCards();
+grid = connectCardsInView(dashboard, rowAt);
+grid.show(cards.length);
 dashboard.show();
 // The layout asks for more than a small screen at a large scale factor holds.
 fitToScreen(dashboard.window, process.env);

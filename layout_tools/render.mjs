@@ -18,6 +18,7 @@ import path from "node:path";
 
 import * as slint from "slint-ui";
 
+import { connectCardsInView } from "./lib/cards-in-view.mjs";
 import { compileLayout } from "./lib/compile.mjs";
 import { fontCoverage } from "./lib/font-coverage.mjs";
 import { imageLoader } from "./lib/images.mjs";
@@ -76,8 +77,8 @@ const inLayoutFont = fontCoverage(dashboard.font_family);
 // Slint copies the pixels of an image each time a card is given them; an image it made itself is
 // shared instead. Passing the pixels through a card of the dashboard makes one.
 function toSlintImage(pixels) {
-  dashboard.cards = [{ title: "", preview: "", state: "ready", selection: "none", image: pixels }];
-  return dashboard.cards.rowData(0).image;
+  dashboard.cards_in_view = [{ title: "", preview: "", state: "ready", selection: "none", image: pixels }];
+  return dashboard.cards_in_view.rowData(0).image;
 }
 const loadImage = imageLoader(toSlintImage);
 
@@ -102,33 +103,16 @@ function imageOfCard(image, index) {
   }
 }
 
-// The layout reads the cards through a model, which hands it a row only when the row comes into
-// view: a plain array would be copied whole into the layout's own values first. A plain array is
-// converted at once, though, so one of each shape of row (with an image and without) is given
-// that way first, and a row the layout cannot take fails here rather than showing as an empty
-// card.
-class CardsModel extends slint.Model {
-  constructor(cards) {
-    super();
-    this.cards = cards;
-  }
-
-  rowCount() {
-    return this.cards.length;
-  }
-
-  rowData(row) {
-    return this.cards[row];
-  }
-}
-
+// A plain array is converted at once, so one of each shape of row (with an image and without) is
+// given that way first, and a row the layout cannot take fails here rather than showing as an
+// empty card. The grid then takes the cards of the rows in view, however many there are.
 try {
   const slintRows = toSlintRows(rows, compiled.module, imageOfCard, inLayoutFont);
   dashboard.refresh_state = slintRows.refreshState;
   const withImage = slintRows.cards.find((card) => card.image !== undefined);
   const withoutImage = slintRows.cards.find((card) => card.image === undefined);
-  dashboard.cards = [withImage, withoutImage].filter((card) => card !== undefined);
-  dashboard.cards = new CardsModel(slintRows.cards);
+  dashboard.cards_in_view = [withImage, withoutImage].filter((card) => card !== undefined);
+  connectCardsInView(dashboard, (index) => slintRows.cards[index]).show(slintRows.cards.length);
 } catch (error) {
   fail(`the layout does not take the rows of ${cardsName}: ${error.message}`);
 }

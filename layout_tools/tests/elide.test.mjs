@@ -12,8 +12,8 @@ import path from "node:path";
 import { test } from "node:test";
 
 import { contrastRatio } from "../lib/contrast.mjs";
-import { cardGrid, readPicture, themeColor } from "../lib/picture.mjs";
-import { LAYOUT, runRender, scratchDir } from "./helpers.mjs";
+import { cardGrid, readPicture } from "../lib/picture.mjs";
+import { runRender, scratchDir, themeColor } from "./helpers.mjs";
 
 // Where a card's title line lies above the card's bottom edge, at scale 1.
 const TITLE_TOP_FROM_BOTTOM = 92;
@@ -66,7 +66,7 @@ for (const { scale, width } of CUTS) {
     assert.equal(run.status, 0, `render-dashboard failed:\n${run.stderr}`);
 
     const picture = readPicture(out);
-    const found = cardGrid(picture, themeColor(LAYOUT, "grid-background")).rows.flatMap((row) =>
+    const found = cardGrid(picture, themeColor("grid-background")).rows.flatMap((row) =>
       row.cards.map((card) => ({ ...card, bottom: row.bottom })),
     );
     assert.equal(found.length, titles.length, `found ${found.length} cards`);

@@ -1,12 +1,11 @@
 // What the tests of the live dashboard share: a dashboard on a virtual screen of the test's own,
 // ended with the test however it ends, and the cards read back from pictures of its window.
 
-import { readFileSync } from "node:fs";
 import path from "node:path";
 
 import { startDashboard, startVirtualScreen } from "../lib/live.mjs";
-import { boundsOf, cardGrid, rgb, themeColor } from "../lib/picture.mjs";
-import { CARD_PREVIEWS, LAYOUT, scratchDir } from "./helpers.mjs";
+import { boundsOf, cardGrid, rgb } from "../lib/picture.mjs";
+import { CARD_PREVIEWS, LAYOUT_FACTS, scratchDir, themeColor } from "./helpers.mjs";
 
 // The virtual screen is larger than the window (960 x 800 at its top left), so that the pointer
 // can rest off the window.
@@ -17,7 +16,7 @@ export const LIVE_TEST_LIMIT_MS = 200_000;
 
 // Returns the colour `name` of the layout's theme, as "#rrggbb".
 export function paletteColor(name) {
-  return themeColor(LAYOUT, name);
+  return themeColor(name);
 }
 
 // Opens the dashboard with `args` (and `escapedName`, see startDashboard()) on a virtual screen
@@ -40,7 +39,7 @@ export async function openDashboard(t, { args = [], env = {}, escapedName } = {}
 
 // Returns the width of the grid's scroll bar, in pixels, as the layout's theme gives it.
 export function scrollBarWidth() {
-  return Number(readFileSync(LAYOUT, "utf8").match(/scroll-bar-width: (\d+)px;/)[1]);
+  return LAYOUT_FACTS.theme.light["scroll-bar-width"];
 }
 
 // Returns the boxes { left, top, right, bottom } of the cards in `picture`, in reading order. The

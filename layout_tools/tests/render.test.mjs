@@ -9,8 +9,10 @@ import { test } from "node:test";
 import { PNG } from "pngjs";
 
 import { wordsIn } from "../lib/ocr.mjs";
-import { cardGrid, readPicture, rgb, themeColor } from "../lib/picture.mjs";
-import { FIXTURES, LAYOUT, lines, runRender, scratchDir } from "./helpers.mjs";
+import { cardGrid, readPicture, rgb } from "../lib/picture.mjs";
+import { FIXTURES, LAYOUT_FACTS, lines, runRender, scratchDir, themeColor } from "./helpers.mjs";
+
+const { columns: COLUMNS } = LAYOUT_FACTS;
 
 const NINE_CARDS = path.join(FIXTURES, "nine-cards.json");
 // The fixture's card whose only note is empty, and one with an ordinary note.
@@ -28,7 +30,7 @@ const GRID_CORNER_PX = 8;
 
 // The grid's background colour, as the layout's palette defines it.
 function gridBackground() {
-  return themeColor(LAYOUT, "grid-background");
+  return themeColor("grid-background");
 }
 
 function render(t, size, cards = NINE_CARDS) {
@@ -55,7 +57,7 @@ for (const size of SIZES) {
     const rowHeight = rows[0].bottom - rows[0].top + 1;
     for (const [r, row] of rows.entries()) {
       assertNear(row.bottom - row.top + 1, rowHeight, `height of row ${r}`);
-      assert.equal(row.cards.length, 3, `row ${r} has ${row.cards.length} cards`);
+      assert.equal(row.cards.length, COLUMNS, `row ${r} has ${row.cards.length} cards`);
       // The gap between two cards is split evenly on both sides of a column boundary, so each
       // column starts half a gap left of its card.
       const gap = row.cards[1].left - row.cards[0].right - 1;
@@ -63,9 +65,9 @@ for (const size of SIZES) {
       assert.ok(gap > 0, `row ${r}: the cards touch`);
       for (const [c, card] of row.cards.entries()) {
         assertNear(card.right - card.left + 1, cardWidth, `width of card ${c} in row ${r}`);
-        assertNear(card.left - gap / 2 - grid.left, (c * contentWidth) / 3, `start of column ${c} in row ${r}`);
+        assertNear(card.left - gap / 2 - grid.left, (c * contentWidth) / COLUMNS, `start of column ${c} in row ${r}`);
       }
-      assertNear(cardWidth + gap, contentWidth / 3, `column width in row ${r}`);
+      assertNear(cardWidth + gap, contentWidth / COLUMNS, `column width in row ${r}`);
     }
   });
 }
@@ -86,8 +88,8 @@ test("a card whose note is empty shows Missing", (t) => {
   const picture = render(t, SIZES[0]);
   const { rows } = cardGrid(picture, gridBackground());
   const boxOf = (index) => {
-    const row = rows[Math.floor(index / 3)];
-    const card = row?.cards[index % 3];
+    const row = rows[Math.floor(index / COLUMNS)];
+    const card = row?.cards[index % COLUMNS];
     assert.ok(card, `card ${index} is missing from the grid read back from the picture`);
     return { left: card.left, right: card.right, top: row.top, bottom: row.bottom };
   };
