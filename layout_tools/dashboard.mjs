@@ -14,7 +14,6 @@
 // does not compile (with the compiler's diagnostics), or no window can be opened. An events file
 // that cannot be written is one warning line, and the window goes on without it.
 
-import { closeSync, constants, fstatSync, ftruncateSync, openSync, statSync, writeSync } from "node:fs";
 import { isUtf8 } from "node:buffer";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -25,20 +24,16 @@ import { readRows } from "./lib/card-previews.mjs";
 import { connectCardsInView } from "./lib/cards-in-view.mjs";
 import { compileLayout } from "./lib/compile.mjs";
 import { fontCoverage } from "./lib/font-coverage.mjs";
-import { imageLoader } from "./lib/images.mjs";
-import { printable } from "./lib/printable.mjs";
-import { readsRightToLeft, toSlintRows } from "./lib/rows.mjs";
+import { logEvent, openEventsLog } from "./lib/events-log.mjs";
+import { refreshImageLoader, startImageHolder } from "./lib/live-images.mjs";
+import { NotesModel } from "./lib/notes-model.mjs";
+import { escapedBytes, oneLine, printable } from "./lib/printable.mjs";
+import { toSlintRows } from "./lib/rows.mjs";
 import { fitToScreen } from "./lib/screen.mjs";
 import { NO_SELECTION, movedSelection } from "./lib/selection.mjs";
 import { applyTheme } from "./lib/theme.mjs";
 import { cjkFontFor, loadCatalogue, wantedLanguages } from "./lib/translations.mjs";
-
-// How long the cards file must stay unchanged before --watch reads it: an editor's save is often
-// several writes. A file that keeps changing is still read at least this often.
-const WATCH_SETTLE_MS = 200;
-const WATCH_LONGEST_WAIT_MS = 1000;
-// How often --watch looks at the cards file.
-const WATCH_INTERVAL_MS = 100;
+import { watchCards } from "./lib/watch.mjs";
 
 const [layoutPath, cardsHex, cardPreviews, watchMode, eventsFile, typedHex = cardsHex] = process.argv.slice(2);
 // What the desktop groups the window by: its X11 class and its Wayland application id.
@@ -56,165 +51,12 @@ const typedName = isUtf8(typedBytes) ? typedBytes.toString() : escapedBytes(type
 const RAW_NAME_RUNNER = fileURLToPath(new URL("../scripts/lib/run-on-escaped-name", import.meta.url));
 process.env.RAW_NAME_PROGRAM = cardPreviews;
 
-// Returns `bytes` as text: ASCII as it is, but a backslash doubled and any other byte as "\xHH".
-function escapedBytes(bytes) {
-  return [...bytes]
-    .map((byte) =>
-      byte === 0x5c
-        ? "\\\\"
-        : byte < 0x80
-          ? String.fromCharCode(byte)
-          : `\\x${byte.toString(16).toUpperCase().padStart(2, "0")}`,
-    )
-    .join("");
-}
-
 function fail(message) {
   console.error(printable(`dashboard: ${message}`));
   process.exit(1);
 }
 
-// Returns `text` on one line: each run of whitespace, line breaks included, as one space, and
-// any other control character escaped.
-function oneLine(text) {
-  return printable(text.replace(/\s+/g, " ").trim());
-}
-
-// What a failure to open the events file says, by its error code.
-const EVENTS_OPEN_FAILURES = {
-  ELOOP: "is a link, which is not followed",
-  ENXIO: "is not a regular file",
-  EISDIR: "is a folder",
-  ENOENT: "its folder does not exist",
-  ENOTDIR: "its folder does not exist",
-  EACCES: "cannot be written (permission denied)",
-};
-
-// What a failed write to the events file says, by its error code.
-const EVENTS_WRITE_FAILURES = {
-  ENOSPC: "the disk is full",
-  EDQUOT: "the disk quota is used up",
-  EFBIG: "is as large as this process may make a file",
-  EIO: "an input or output error",
-};
-
-// Returns a descriptor of the events file, opened to append, or null after one warning line when
-// it cannot be: a link at its name is not followed, and a FIFO, a device or a folder is refused
-// before anything waits on it or is written to it.
-function openEventsFile(file) {
-  let fd;
-  try {
-    fd = openSync(
-      file,
-      constants.O_WRONLY |
-        constants.O_APPEND |
-        constants.O_CREAT |
-        constants.O_NOFOLLOW |
-        constants.O_NONBLOCK |
-        constants.O_NOCTTY,
-      0o644,
-    );
-  } catch (error) {
-    warnEventsLost(file, EVENTS_OPEN_FAILURES[error.code] ?? error.message);
-    return null;
-  }
-  if (!fstatSync(fd).isFile()) {
-    closeSync(fd);
-    warnEventsLost(file, "is not a regular file");
-    return null;
-  }
-  return fd;
-}
-
-// Says in one line that the events file `file` takes no more events, and why.
-function warnEventsLost(file, reason) {
-  console.error(
-    printable(`dashboard: warning: --events ${file}: ${oneLine(reason)}; events are not logged, the window goes on`),
-  );
-}
-
-let eventsFd = eventsFile ? openEventsFile(eventsFile) : null;
-
-// Appends one event line to the events file. A write that fails ends the logging with one
-// warning line, and takes back what it wrote of its line, so the file holds whole lines only;
-// the window goes on.
-function logEvent(...words) {
-  if (eventsFd === null) return;
-  const line = Buffer.from(`${words.join(" ")}\n`);
-  const sizeBefore = fstatSync(eventsFd).size;
-  try {
-    for (let written = 0; written < line.length; ) written += writeSync(eventsFd, line, written);
-  } catch (error) {
-    try {
-      ftruncateSync(eventsFd, sizeBefore);
-    } catch {
-      // What could not be written cannot be taken back either; the warning below still holds.
-    }
-    closeSync(eventsFd);
-    eventsFd = null;
-    warnEventsLost(eventsFile, EVENTS_WRITE_FAILURES[error.code] ?? error.message);
-  }
-}
-
-// Slint copies the pixels of an image each time a card is given them, and keeps each copy; an
-// image it made itself is shared instead. Passing the pixels through this holder makes one.
-// It is made with the window, which needs the display.
-const ImageHolder = slint.loadSource(
-  "export component ImageHolder inherits Window { in-out property <image> image; }",
-  "image-holder.slint",
-).ImageHolder;
-let imageHolder;
-function toSlintImage(pixels) {
-  imageHolder.image = pixels;
-  return imageHolder.image;
-}
-
-// The images of the last refresh by file, with what their file was when read: a refresh reuses
-// an image whose file has not changed, and drops those no card shows any more.
-let keptImages = new Map();
-
-// Returns what identifies the content of `file` (a name, or the bytes of one): its device, inode,
-// size and times; or null when it cannot be looked at.
-function fileVersion(file) {
-  try {
-    const status = statSync(file, { bigint: true });
-    return `${status.dev}:${status.ino}:${status.size}:${status.mtimeNs}:${status.ctimeNs}`;
-  } catch {
-    return null;
-  }
-}
-
-// Returns a loader for one refresh: `load(file)` gives the image of `file` (a name, or the bytes
-// of one), or throws an Error saying why it cannot. The image of a file unchanged since the last
-// refresh is the one shown then; any other is read and decoded once, however many cards show it.
-// `load.keep()` ends the refresh: its images are those the next one may reuse.
-function refreshImageLoader() {
-  const decode = imageLoader(toSlintImage);
-  const used = new Map();
-  const load = (file) => {
-    const key = typeof file === "string" ? file : `bytes ${file.toString("hex")}`;
-    if (!used.has(key)) {
-      const version = fileVersion(file);
-      const kept = keptImages.get(key);
-      if (version !== null && kept?.version === version) {
-        used.set(key, kept);
-      } else {
-        try {
-          used.set(key, { version, image: decode(file) });
-        } catch (error) {
-          used.set(key, { error });
-        }
-      }
-    }
-    const { image, error } = used.get(key);
-    if (error) throw error;
-    return image;
-  };
-  load.keep = () => {
-    keptImages = new Map([...used].filter(([, entry]) => entry.image !== undefined));
-  };
-  return load;
-}
+if (eventsFile) openEventsLog(eventsFile);
 
 // Returns the file of `image`, a path that a card gives relative to the cards file's folder.
 function imageFile(image) {
@@ -296,24 +138,6 @@ function rowAt(index) {
 
 // The grid's cards, once the window is made: the host's cards of the rows in view.
 let grid;
-
-// One card's notes as the details show them, each saying whether its body reads from right to
-// left; made a row at a time, as the window asks for them.
-class NotesModel extends slint.Model {
-  constructor(notes) {
-    super();
-    this.notes = notes;
-  }
-
-  rowCount() {
-    return this.notes.length;
-  }
-
-  rowData(row) {
-    const note = this.notes[row];
-    return note && { ...note, right_to_left: readsRightToLeft(note.body) };
-  }
-}
 
 // Shows the selected card's details, as the last cards read have them; closes the details when no
 // card is selected any more.
@@ -427,7 +251,7 @@ try {
   dashboard.right_to_left = catalogue?.rightToLeft ?? false;
   dashboard.font_family = cjkFontFor(languages) ?? dashboard.font_family;
   inLayoutFont = fontCoverage(dashboard.font_family);
-  imageHolder = new ImageHolder();
+  startImageHolder();
 } catch (error) {
   // winit's message ends with the reason, after the place in its source.
   const reason = oneLine(error.message).split(": ").at(-1);
@@ -447,32 +271,7 @@ fitToScreen(dashboard.window, process.env);
 if (selected !== NO_SELECTION) dashboard.scroll_to_card(selected);
 logEvent("shown", cards.length);
 
-// Refreshes once the cards file has stopped changing for WATCH_SETTLE_MS, and at least every
-// WATCH_LONGEST_WAIT_MS while it keeps changing. The file is looked at by its name every
-// WATCH_INTERVAL_MS, rather than through its folder's change notices: so a link at the name is
-// followed anew each time, and a file or a folder that is removed and made again is picked up
-// once it is back.
-function watchCards() {
-  let seen = fileVersion(cardsFile);
-  let settling = null;
-  let firstUnread = null;
-  const readNow = () => {
-    settling = null;
-    firstUnread = null;
-    refresh();
-  };
-  setInterval(() => {
-    const version = fileVersion(cardsFile);
-    if (version === seen) return;
-    seen = version;
-    firstUnread ??= Date.now();
-    clearTimeout(settling);
-    const waited = Date.now() - firstUnread;
-    settling = setTimeout(readNow, Math.max(0, Math.min(WATCH_SETTLE_MS, WATCH_LONGEST_WAIT_MS - waited)));
-  }, WATCH_INTERVAL_MS);
-}
-
-if (watchMode === "watch") watchCards();
+if (watchMode === "watch") watchCards(cardsFile, refresh);
 
 await slint.runEventLoop();
 process.exit(0);

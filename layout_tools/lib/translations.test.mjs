@@ -93,7 +93,14 @@ test("the layout's strings are replaced by their translations, escapes kept, lin
 // Returns the source strings gettext's extractor finds in the layout now.
 function extractedStrings(t) {
   const template = path.join(scratchDir(t), "dashboard.pot");
-  execFileSync("xgettext", ["--language=C", "--keyword=tr", "--from-code=UTF-8", "--output", template, ...LAYOUT_FILES]);
+  execFileSync("xgettext", [
+    "--language=C",
+    "--keyword=tr",
+    "--from-code=UTF-8",
+    "--output",
+    template,
+    ...LAYOUT_FILES,
+  ]);
   const parsed = gettextParser.po.parse(readFileSync(template));
   return Object.keys(parsed.translations[""]).filter((id) => id !== "");
 }
@@ -136,8 +143,7 @@ test("no string the layout shows bypasses @tr", () => {
     readFileSync(file, "utf8")
       .split("\n")
       .map((line, index) => ({ line, where: `${path.relative(ROOT, file)}:${index + 1}` })),
-  )
-    .filter(({ line }) => /\b(text|title|label|accessible-label|description):\s*"[^"]*\p{L}/u.test(line));
+  ).filter(({ line }) => /\b(text|title|label|accessible-label|description):\s*"[^"]*\p{L}/u.test(line));
   assert.deepEqual(untranslated, []);
 });
 
