@@ -1,13 +1,13 @@
-// dashboard LAYOUT.slint CARDS_HEX CARD_PREVIEWS WATCH EVENTS [TYPED_HEX]
+// dashboard LAYOUT.slint CARDS_HEX CARD_PREVIEWS WATCH EVENTS_HEX [TYPED_HEX]
 //
 // The live dashboard: opens the layout's Dashboard window on the display of DISPLAY (or
 // WAYLAND_DISPLAY) with the cards of CARDS.json, the file whose absolute name's bytes CARDS_HEX
 // spells in hex digits, each card's preview and state from the view model through the
 // CARD_PREVIEWS program. A link at that name is followed anew each time the file is read. It
 // runs until the window is closed, or Ctrl+Q or Ctrl+W close it, and then exits 0. WATCH is
-// "watch" to refresh whenever CARDS.json changes, "" otherwise; EVENTS is a file to which each
-// event is appended as one line ("card-clicked 4", "selected 4", "refreshed 9", ...), or "" for
-// none. TYPED_HEX spells, in the same way, CARDS.json as the user gave it, which the reason of a
+// "watch" to refresh whenever CARDS.json changes, "" otherwise; EVENTS_HEX spells, in the same
+// way, a file to which each event is appended as one line ("card-clicked 4", "selected 4",
+// "refreshed 9", ...), or is "" for none. TYPED_HEX spells, in the same way, CARDS.json as the user gave it, which the reason of a
 // failed refresh names instead (default: CARDS_HEX).
 //
 // Exits 1 with one line on standard error when the cards cannot be read at the start, the layout
@@ -35,7 +35,7 @@ import { applyTheme } from "./lib/theme.mjs";
 import { cjkFontFor, loadCatalogue, wantedLanguages } from "./lib/translations.mjs";
 import { watchCards } from "./lib/watch.mjs";
 
-const [layoutPath, cardsHex, cardPreviews, watchMode, eventsFile, typedHex = cardsHex] = process.argv.slice(2);
+const [layoutPath, cardsHex, cardPreviews, watchMode, eventsHex, typedHex = cardsHex] = process.argv.slice(2);
 // What the desktop groups the window by: its X11 class and its Wayland application id.
 const APPLICATION_ID = "dashboard";
 
@@ -56,7 +56,10 @@ function fail(message) {
   process.exit(1);
 }
 
-if (eventsFile) openEventsLog(eventsFile);
+if (eventsHex) {
+  const eventsBytes = Buffer.from(eventsHex, "hex");
+  openEventsLog(isUtf8(eventsBytes) ? eventsBytes.toString() : eventsBytes);
+}
 
 // Returns the file of `image`, a path that a card gives relative to the cards file's folder.
 function imageFile(image) {
@@ -255,7 +258,8 @@ try {
 } catch (error) {
   // winit's message ends with the reason, after the place in its source.
   const reason = oneLine(error.message).split(": ").at(-1);
-  fail(`cannot open a window (${reason}); run it on a desktop, or on a virtual screen: 'xvfb-run scripts/dashboard'`);
+  const invokedAs = process.env.DASHBOARD_INVOKED_AS ?? "dashboard";
+  fail(`cannot open a window (${reason}); run it on a desktop, or on a virtual screen: 'xvfb-run ${invokedAs}'`);
 }
 try {
   ({ cards, notes } = showable(firstRows, layout));

@@ -2,7 +2,7 @@
 
 import { closeSync, constants, fstatSync, ftruncateSync, openSync, writeSync } from "node:fs";
 
-import { oneLine, printable } from "./printable.mjs";
+import { escapedBytes, oneLine, printable } from "./printable.mjs";
 
 // What a failure to open the events file says, by its error code.
 const EVENTS_OPEN_FAILURES = {
@@ -53,7 +53,9 @@ function openEventsFile(file) {
 // Says in one line that the events file `file` takes no more events, and why.
 function warnEventsLost(file, reason) {
   console.error(
-    printable(`dashboard: warning: --events ${file}: ${oneLine(reason)}; events are not logged, the window goes on`),
+    printable(
+      `dashboard: warning: --events ${typeof file === "string" ? file : escapedBytes(file)}: ${oneLine(reason)}; events are not logged, the window goes on`,
+    ),
   );
 }
 

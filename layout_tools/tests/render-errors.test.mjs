@@ -172,6 +172,34 @@ test("a bad image is one card's problem: a warning, and the picture all the same
   }
 });
 
+test("the renderer's messages are all out before the render exits", (t) => {
+  const dir = scratchDir(t);
+  writeFileSync(path.join(dir, "image.png"), readFileSync(SAMPLE_IMAGE).subarray(0, 100));
+  const cards = path.join(dir, "cards.json");
+  writeFileSync(cards, JSON.stringify({ cards: [{ title: "Cut", image: "image.png", notes: [{ body: "x" }] }] }));
+  // A filter of the renderer's messages that takes its time: a line it passed on after the render
+  // exited would miss the file, which is read the moment the render exits.
+  const bin = path.join(dir, "bin");
+  mkdirSync(bin);
+  const grep = execFileSync("sh", ["-c", "command -v grep"], { encoding: "utf8" }).trim();
+  writeFileSync(path.join(bin, "grep"), `#!/bin/sh\nsleep 1\nexec ${grep} "$@"\n`);
+  chmodSync(path.join(bin, "grep"), 0o755);
+  const run = runRender(
+    [
+      "-c",
+      '"$0" "$@" 2>"$MESSAGES"; status=$?; cat "$MESSAGES"; exit "$status"',
+      RENDER,
+      path.join(dir, "out.png"),
+      cards,
+    ],
+    { PATH: `${bin}:${process.env.PATH}`, MESSAGES: path.join(dir, "messages") },
+    undefined,
+    { command: ["sh"] },
+  );
+  assert.equal(run.status, 0, run.stdout);
+  assert.match(run.stdout, /^render: warning: .*cards\[0\] "Cut": image "image\.png" cannot be shown/);
+});
+
 test("three hundred cards sharing one 2000 x 2000 image render within the memory bound", (t) => {
   const dir = scratchDir(t);
   const image = new PNG({ width: 2000, height: 2000 });
@@ -212,7 +240,7 @@ test("the command line: help, sizes, options and path arguments", async (t) => {
   const cards = path.join(dir, "cards.json");
   writeFileSync(cards, GOOD_CARDS);
   const usage =
-    "usage: render-dashboard [--size WIDTHxHEIGHT] [--scale F] [--theme light|dark] [--] OUT.png [CARDS.json]";
+    /^usage: \S*render-dashboard \[--size WIDTHxHEIGHT\] \[--scale F\] \[--theme light\|dark\] \[--\] OUT\.png \[CARDS\.json\]$/;
   const outside = "the window must be from 480x360 to 3840x2160 pixels";
   const notDecimal = "give it as WIDTHxHEIGHT in decimal pixels";
   const badScale = "give a number from 1 to 4 with at most two decimals";
@@ -331,15 +359,36 @@ test("the command line: help, sizes, options and path arguments", async (t) => {
     },
     {
       name: "negative",
-      args: ["--size", "-960x800", "out.png"],
+      args: ["--size=-960x800", "out.png"],
       status: 2,
       line: `render-dashboard: --size -960x800: ${notDecimal}`,
     },
+    // A value that starts with '-' reads as the next option unless it is given with '='.
+    {
+      name: "negative, not given with =",
+      args: ["--size", "-960x800", "out.png"],
+      status: 2,
+      line: "render-dashboard: --size needs a value: WIDTHxHEIGHT",
+    },
+    // The picture's name is not taken for a theme, nor a file's for a folder.
+    {
+      name: "--theme before the picture, without a theme",
+      args: ["--theme", "a.png"],
+      status: 2,
+      line: "render-dashboard: --theme a.png: give light or dark",
+    },
+    {
+      name: "a picture name that ends in '/'",
+      args: [`${cards}/`],
+      status: 2,
+      line: `render-dashboard: ${cards}/ ends in '/', so it names a folder`,
+    },
+    { name: "--theme=dark", args: ["--theme=dark", "dark.png", cards], status: 0, picture: ["dark.png", 960, 800] },
     {
       name: "line break in the size",
       args: ["--size", "960x800\n", "out.png"],
       status: 2,
-      line: `render-dashboard: --size $'960x800\\n': ${notDecimal}`,
+      line: `render-dashboard: --size 960x800\\x0A: ${notDecimal}`,
     },
     { name: "picture named like an option", args: ["--", "-h.png", cards], status: 0, picture: ["-h.png", 960, 800] },
     {
@@ -376,7 +425,8 @@ test("the command line: help, sizes, options and path arguments", async (t) => {
       const run = runRender(c.args, BOUNDED_ENV, undefined, { command: BOUNDED_RENDER, cwd: dir });
       if (c.stdout) {
         assert.equal(run.status, c.status, run.stderr);
-        assert.equal(lines(run.stdout)[0], c.stdout);
+        if (c.stdout instanceof RegExp) assert.match(lines(run.stdout)[0], c.stdout);
+        else assert.equal(lines(run.stdout)[0], c.stdout);
         if (c.oneLine) assert.equal(run.stdout, `${c.stdout}\n`);
         assert.equal(existsSync(path.join(dir, "out.png")), false, "a picture was written");
         return;
@@ -436,7 +486,9 @@ test("the output path is never followed, opened or replaced when it is not a pla
       name: "device",
       out: "/dev/null",
       make: () => {},
-      line: refused,
+      // Its name alone refuses it, before anything looks at the file.
+      status: 2,
+      line: () => "render-dashboard: /dev/null does not end in .png",
       kept: () => assert.ok(statSync("/dev/null").isCharacterDevice()),
     },
     {
@@ -465,7 +517,7 @@ test("the output path is never followed, opened or replaced when it is not a pla
     await t.test(c.name, () => {
       const out = c.out ?? path.join(dir, `${slug(c.name)}.png`);
       c.make(out);
-      assertOutcome(runBounded([out, cards]), c.line ? 1 : 0, c.line ? c.line(out) : null);
+      assertOutcome(runBounded([out, cards]), c.status ?? (c.line ? 1 : 0), c.line ? c.line(out) : null);
       c.kept(out);
       const leftovers = readdirSync(dir).filter((name) => name.startsWith(".render-dashboard"));
       assert.deepEqual(leftovers, [], "drafts left behind");
