@@ -20,7 +20,7 @@ import { fileURLToPath } from "node:url";
 
 import * as slint from "slint-ui";
 
-import { readRows } from "./lib/card-previews.mjs";
+import { readImageLimits, readRows } from "./lib/card-previews.mjs";
 import { connectCardsInView } from "./lib/cards-in-view.mjs";
 import { compileLayout } from "./lib/compile.mjs";
 import { fontCoverage } from "./lib/font-coverage.mjs";
@@ -73,7 +73,7 @@ function imageFile(image) {
 // shown gets the placeholder, and one warning line on standard error. Throws an Error when the
 // layout does not know a state.
 function showable(rows, layout) {
-  const loadImage = refreshImageLoader();
+  const loadImage = refreshImageLoader(imageLimits);
   const imageOf = (image, index) => {
     try {
       return loadImage(imageFile(image));
@@ -120,7 +120,9 @@ if (!compiled.ok) {
 const layout = compiled.module;
 
 let firstRows;
+let imageLimits;
 try {
+  imageLimits = readImageLimits(cardPreviews);
   firstRows = await readCards();
 } catch (error) {
   fail(error.message);

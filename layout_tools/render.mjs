@@ -1,10 +1,11 @@
-// render LAYOUT.slint ROWS.json IMAGE_DIR OUT.png WIDTH HEIGHT CARDS_NAME
+// render LAYOUT.slint ROWS.json IMAGE_DIR OUT.png WIDTH HEIGHT CARDS_NAME CARD_PREVIEWS
 //
 // Shows the layout's Dashboard with the rows that card_previews wrote, on the X display in
 // DISPLAY at the top left of the screen, and saves a picture of the window's WIDTH x HEIGHT
 // pixels as the new file OUT.png. The screen is meant to be a virtual one started for this
 // picture alone. Image paths in the rows are read relative to IMAGE_DIR; CARDS_NAME is the cards
-// file the rows came from, as messages name it.
+// file the rows came from, as messages name it; CARD_PREVIEWS the program that wrote them, whose
+// image limits the render applies again.
 //
 // A card whose image cannot be decoded shows the placeholder and the state card_previews gave it
 // for having no image, with one warning line on standard error. Exits 1 with the compiler's
@@ -19,6 +20,7 @@ import path from "node:path";
 import * as slint from "slint-ui";
 
 import { connectCardsInView } from "./lib/cards-in-view.mjs";
+import { readImageLimits } from "./lib/card-previews.mjs";
 import { compileLayout } from "./lib/compile.mjs";
 import { fontCoverage } from "./lib/font-coverage.mjs";
 import { imageLoader } from "./lib/images.mjs";
@@ -34,7 +36,7 @@ const MAX_LOOKS = 40;
 // Longest one screenshot may take.
 const PICTURE_TIMEOUT_MS = 10_000;
 
-const [layoutPath, rowsPath, imageDir, out, width, height, cardsName] = process.argv.slice(2);
+const [layoutPath, rowsPath, imageDir, out, width, height, cardsName, cardPreviews] = process.argv.slice(2);
 
 function fail(message) {
   console.error(`render: ${printable(message)}`);
@@ -54,8 +56,8 @@ function takePicture(width, height) {
   );
 }
 
-if (!cardsName) {
-  fail("usage: render LAYOUT.slint ROWS.json IMAGE_DIR OUT.png WIDTH HEIGHT CARDS_NAME");
+if (!cardPreviews) {
+  fail("usage: render LAYOUT.slint ROWS.json IMAGE_DIR OUT.png WIDTH HEIGHT CARDS_NAME CARD_PREVIEWS");
 }
 
 // The language the environment asks for (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
@@ -80,7 +82,12 @@ function toSlintImage(pixels) {
   dashboard.cards_in_view = [{ title: "", preview: "", state: "ready", selection: "none", image: pixels }];
   return dashboard.cards_in_view.rowData(0).image;
 }
-const loadImage = imageLoader(toSlintImage);
+let loadImage;
+try {
+  loadImage = imageLoader(toSlintImage, readImageLimits(cardPreviews));
+} catch (error) {
+  fail(error.message);
+}
 
 // card_previews checked each image at the path the kernel resolves from the cards file's folder,
 // and so must the render: IMAGE_DIR is a link to that folder, and joining the two lexically, as

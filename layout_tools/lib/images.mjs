@@ -5,21 +5,17 @@ import { closeSync, constants, fstatSync, openSync, readSync } from "node:fs";
 
 import { PNG } from "pngjs";
 
-// The limits of crates/app/tools/card_images.hpp, applied again when the file is decoded.
-export const MAX_IMAGE_FILE_BYTES = 32 * 1024 * 1024;
-export const MAX_IMAGE_PIXELS = 4096 * 4096;
-
 const PNG_SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
 
-// Returns the bytes of the regular file at `file`, at most MAX_IMAGE_FILE_BYTES of them. Throws
-// an Error saying what is wrong: a FIFO is opened without waiting for a writer and, like a
-// device or a directory, refused before anything is read.
-function readImageFile(file) {
+// Returns the bytes of the regular file at `file`, at most `limits.max_image_file_bytes` of them.
+// Throws an Error saying what is wrong: a FIFO is opened without waiting for a writer and, like
+// a device or a directory, refused before anything is read.
+function readImageFile(file, limits) {
   const fd = openSync(file, constants.O_RDONLY | constants.O_NONBLOCK | constants.O_NOCTTY);
   try {
     const status = fstatSync(fd);
     if (!status.isFile()) throw new Error("is not a regular file");
-    if (status.size > MAX_IMAGE_FILE_BYTES) throw new Error("is larger than the limit for an image");
+    if (status.size > limits.max_image_file_bytes) throw new Error("is larger than the limit for an image");
     const bytes = Buffer.alloc(status.size);
     let filled = 0;
     while (filled < bytes.length) {
@@ -34,14 +30,16 @@ function readImageFile(file) {
 }
 
 // Returns the pixels of the PNG `bytes` as { width, height, data } with 4 bytes (RGBA) a pixel.
-// Throws when the header is not a PNG's or declares more than MAX_IMAGE_PIXELS, before decoding.
-function decodePng(bytes) {
+// Throws when the header is not a PNG's or declares more than `limits.max_image_pixels`, before
+// decoding.
+function decodePng(bytes, limits) {
   if (bytes.length < 24 || !bytes.subarray(0, 8).equals(PNG_SIGNATURE) || bytes.toString("latin1", 12, 16) !== "IHDR") {
     throw new Error("is not a PNG image (no PNG header)");
   }
   const width = bytes.readUInt32BE(16);
   const height = bytes.readUInt32BE(20);
-  if (width * height > MAX_IMAGE_PIXELS) throw new Error(`declares ${width}x${height} pixels, more than the limit`);
+  if (width * height > limits.max_image_pixels)
+    throw new Error(`declares ${width}x${height} pixels, more than the limit`);
   let png;
   try {
     png = PNG.sync.read(bytes);
@@ -53,13 +51,15 @@ function decodePng(bytes) {
 
 // Returns a loader: `load(file)` gives the pixels of the PNG at `file` (as `convert(pixels)`
 // makes them), or throws an Error saying why it cannot. Each file is read, decoded and converted
-// once, however often it is asked for; a failure is remembered as well.
-export function imageLoader(convert) {
+// once, however often it is asked for; a failure is remembered as well. `limits` are those of
+// card_previews --limits (see readImageLimits in card-previews.mjs), applied again when the file
+// is decoded, should it have changed since card_previews looked at it.
+export function imageLoader(convert, limits) {
   const loaded = new Map();
   return (file) => {
     if (!loaded.has(file)) {
       try {
-        loaded.set(file, { image: convert(decodePng(readImageFile(file))) });
+        loaded.set(file, { image: convert(decodePng(readImageFile(file, limits), limits)) });
       } catch (error) {
         loaded.set(file, { error });
       }

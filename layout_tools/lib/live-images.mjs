@@ -43,8 +43,8 @@ export function fileVersion(file) {
 // of one), or throws an Error saying why it cannot. The image of a file unchanged since the last
 // refresh is the one shown then; any other is read and decoded once, however many cards show it.
 // `load.keep()` ends the refresh: its images are those the next one may reuse.
-export function refreshImageLoader() {
-  const decode = imageLoader(toSlintImage);
+export function refreshImageLoader(limits) {
+  const decode = imageLoader(toSlintImage, limits);
   const used = new Map();
   const load = (file) => {
     const key = typeof file === "string" ? file : `bytes ${file.toString("hex")}`;

@@ -1,5 +1,5 @@
 // card_previews [--] CARDS.json
-// card_previews --variants | --version
+// card_previews --variants | --limits | --version
 //
 // Prints the rows the dashboard layout shows for the cards of CARDS.json (see card_rows.hpp):
 // each card's preview and state as the view model gives them. A card whose image cannot be shown
@@ -7,7 +7,8 @@
 // cards file, the card, the image and the problem. Exits 1 with one line on standard error naming
 // the file and the problem when the file cannot be read, is not a cards file or the rows cannot
 // be written, and 2 on a wrong command line. With --variants, prints the variants of the view
-// model's state enumerations instead (see variants_json()); with --version, one line with the
+// model's state enumerations instead (see variants_json()); with --limits, the limits of the
+// images (see image_limits_json()); with --version, one line with the
 // program's name and version. Every file name and text from the
 // file is shown escaped, on one line.
 
@@ -31,7 +32,8 @@
 namespace {
 
 constexpr std::string_view PROGRAM = "card_previews";
-constexpr std::string_view USAGE = "usage: card_previews [--] CARDS.json | --variants | --version";
+constexpr std::string_view USAGE =
+    "usage: card_previews [--] CARDS.json | --variants | --limits | --version";
 // The largest cards file read. A cards file of ten thousand cards with long notes is a few
 // megabytes.
 constexpr std::size_t MAX_CARDS_FILE_BYTES = std::size_t{64} << 20;
@@ -119,6 +121,9 @@ int main(int argc, char** argv) {
   }
   if (!end_of_options && path == "--variants") {
     return print(app::variants_json()) ? 0 : write_failed(errno);
+  }
+  if (!end_of_options && path == "--limits") {
+    return print(app::image_limits_json()) ? 0 : write_failed(errno);
   }
   if (!end_of_options && path.size() > 1 && path.front() == '-') {
     std::cerr << PROGRAM << ": unknown option " << utf8_text::printable(path)
