@@ -23,7 +23,6 @@ import * as slint from "slint-ui";
 import { readImageLimits, readRows } from "./lib/card-previews.mjs";
 import { connectCardsInView } from "./lib/cards-in-view.mjs";
 import { compileLayout } from "./lib/compile.mjs";
-import { fontCoverage } from "./lib/font-coverage.mjs";
 import { logEvent, openEventsLog } from "./lib/events-log.mjs";
 import { refreshImageLoader, startImageHolder } from "./lib/live-images.mjs";
 import { NotesModel } from "./lib/notes-model.mjs";
@@ -87,7 +86,7 @@ function showable(rows, layout) {
       return undefined;
     }
   };
-  const slintRows = toSlintRows(rows, layout, imageOf, inLayoutFont);
+  const slintRows = toSlintRows(rows, layout, imageOf);
   loadImage.keep();
   return { cards: slintRows.cards, notes: rows.cards.map((card) => card.notes) };
 }
@@ -246,8 +245,6 @@ function connect() {
 }
 
 let dashboard;
-// Whether the layout's font has a character, once the font is chosen.
-let inLayoutFont;
 try {
   slint.setXdgAppId(APPLICATION_ID);
   dashboard = new layout.Dashboard();
@@ -255,7 +252,6 @@ try {
   applyTheme(dashboard, process.env.DASHBOARD_THEME);
   dashboard.right_to_left = catalogue?.rightToLeft ?? false;
   dashboard.font_family = cjkFontFor(languages) ?? dashboard.font_family;
-  inLayoutFont = fontCoverage(dashboard.font_family);
   startImageHolder();
 } catch (error) {
   // winit's message ends with the reason, after the place in its source.

@@ -22,7 +22,6 @@ import * as slint from "slint-ui";
 import { connectCardsInView } from "./lib/cards-in-view.mjs";
 import { readImageLimits } from "./lib/card-previews.mjs";
 import { compileLayout } from "./lib/compile.mjs";
-import { fontCoverage } from "./lib/font-coverage.mjs";
 import { imageLoader } from "./lib/images.mjs";
 import { printable } from "./lib/printable.mjs";
 import { toSlintRows } from "./lib/rows.mjs";
@@ -74,7 +73,6 @@ const dashboard = new compiled.module.Dashboard();
 applyTheme(dashboard, process.env.DASHBOARD_THEME);
 dashboard.right_to_left = catalogue?.rightToLeft ?? false;
 dashboard.font_family = cjkFontFor(languages) ?? dashboard.font_family;
-const inLayoutFont = fontCoverage(dashboard.font_family);
 
 // Slint copies the pixels of an image each time a card is given them; an image it made itself is
 // shared instead. Passing the pixels through a card of the dashboard makes one.
@@ -114,7 +112,7 @@ function imageOfCard(image, index) {
 // given that way first, and a row the layout cannot take fails here rather than showing as an
 // empty card. The grid then takes the cards of the rows in view, however many there are.
 try {
-  const slintRows = toSlintRows(rows, compiled.module, imageOfCard, inLayoutFont);
+  const slintRows = toSlintRows(rows, compiled.module, imageOfCard);
   dashboard.refresh_state = slintRows.refreshState;
   const withImage = slintRows.cards.find((card) => card.image !== undefined);
   const withoutImage = slintRows.cards.find((card) => card.image === undefined);

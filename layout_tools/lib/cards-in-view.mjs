@@ -3,6 +3,8 @@
 
 import * as slint from "slint-ui";
 
+import { lineCutter } from "./line-cut.mjs";
+
 // Returns whether two rows of the grid show the same.
 function sameRow(a, b) {
   return Object.keys(a).every((key) => a[key] === b[key]);
@@ -36,21 +38,32 @@ class CardsInViewModel extends slint.Model {
 }
 
 // Gives the grid of `dashboard` (an instance of the layout's Dashboard) its cards: `cardAt(index)`
-// returns the row of card `index`, as many as `show(count)` was last told. Only the cards of the
-// rows in view are asked for, again whenever those rows change. Returns { show(count), update() }:
-// `show` says how many cards there are now, and `update` that some of them may show differently;
-// each asks again for the cards in view and hands the grid those that changed.
+// returns the row of card `index`, as many as `show(count)` was last told, with its whole title
+// and preview; each line the card shows is that text cut to the card's width. Only the cards of
+// the rows in view are asked for, again whenever those rows or the cards' width change. Returns
+// { show(count), update() }: `show` says how many cards there are now, and `update` that some of
+// them may show differently; each asks again for the cards in view and hands the grid those that
+// changed. Call it once the dashboard's font is chosen.
 export function connectCardsInView(dashboard, cardAt) {
   const model = new CardsInViewModel();
+  const cut = lineCutter(dashboard.font_family);
+  const theme = dashboard.DashboardTheme;
+  const titleStyle = { size: theme.title_font_size, weight: theme.title_font_weight };
+  const previewStyle = { size: theme.preview_font_size, weight: theme.preview_font_weight };
+  const shown = (card) => ({
+    ...card,
+    title_line: cut(card.title, dashboard.card_line_width, titleStyle),
+    preview_line: cut(card.preview, dashboard.card_line_width, previewStyle),
+  });
   let count = 0;
   const update = () => {
     const columns = dashboard.columns;
     const first = Math.min(dashboard.first_row_in_view * columns, count);
     const end = Math.min(count, first + dashboard.rows_in_view * columns);
     dashboard.first_card_in_view = first;
-    model.show(Array.from({ length: end - first }, (_, offset) => cardAt(first + offset)));
+    model.show(Array.from({ length: end - first }, (_, offset) => shown(cardAt(first + offset))));
   };
-  dashboard.rows_in_view_changed = update;
+  dashboard.cards_in_view_changed = update;
   dashboard.cards_in_view = model;
   return {
     show(cardCount) {

@@ -69,7 +69,7 @@ test("a card whose image cannot be shown takes the state card_previews gave it w
     asked.push([image, index]);
     return image === "good.png" ? pixels : undefined;
   };
-  const { cards } = toSlintRows(rows, layout, loadImage, () => true);
+  const { cards } = toSlintRows(rows, layout, loadImage);
   assert.deepEqual(
     cards.map((c) => [c.state, c.image === pixels]),
     [

@@ -21,6 +21,8 @@ const TITLE_BOTTOM_FROM_BOTTOM = 60;
 const PADDING = 10;
 // The ellipsis: three dots.
 const ELLIPSIS_DOTS = 3;
+// The width of a space of the title's font, at scale 1: about a quarter of its size.
+const SPACE = 4;
 
 // Returns the runs { start, end } of the columns of `box` that hold ink: a pixel that stands out
 // from `background` by 1.5:1 or more.
@@ -98,6 +100,10 @@ for (const { scale, width } of CUTS) {
           [],
           `glyph widths: ${glyphs.join(", ")}`,
         );
+        // The ellipsis follows the last glyph directly: the gap before it is no wider than a space.
+        const [lastGlyph, firstDot] = runs.slice(-ELLIPSIS_DOTS - 1, -ELLIPSIS_DOTS + 1);
+        const gap = firstDot.start - lastGlyph.end - 1;
+        assert.ok(gap <= SPACE * scale, `a gap of ${gap} px before the ellipsis`);
       });
     }
   });

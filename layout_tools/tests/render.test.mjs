@@ -357,24 +357,25 @@ test("a line too long for its card starts at its reading direction's start and i
     }
     return widths;
   };
-  // Whether the title line of `row`'s first card ends in an ellipsis: three dots, each far
-  // narrower than the glyphs before them.
-  const endsInEllipsis = (row) => {
+  // Whether the title line of `row`'s first card ends in an ellipsis at its `direction`'s end:
+  // dots, each far narrower than the glyphs before them. The dot next to the last glyph may touch
+  // it, so two are looked for.
+  const endsInEllipsis = (row, direction) => {
     const runs = inkRunsOfTitle(row);
     const widest = Math.max(...runs);
-    return runs.length > 3 && runs.slice(-3).every((width) => width * 2 < widest);
+    const dots = direction === "right-to-left" ? runs.slice(0, 2) : runs.slice(-2);
+    return runs.length > 3 && dots.every((width) => width * 2 < widest);
   };
   for (const [i, [direction, [first, second]]] of Object.entries(pairs).entries()) {
-    const [start, end] = direction === "right-to-left" ? [strips.right, strips.left] : [strips.left, strips.right];
+    const start = direction === "right-to-left" ? strips.right : strips.left;
     const [a, b] = [rows[2 * i], rows[2 * i + 1]];
     assert.equal(start(a, [0, 60]), start(b, [0, 60]), `${direction}: "${first}" and "${second}" start differently`);
-    // A left-to-right line in a simple script is cut after its last whole glyph, wherever that
-    // ends: its ellipsis is the line's last ink.
-    if (direction === "right-to-left") {
-      assert.equal(end(a, [0, 8]), end(b, [0, 8]), `${direction}: the lines do not end in the same ellipsis`);
-    } else {
-      assert.ok(endsInEllipsis(a) && endsInEllipsis(b), `${direction}: the lines do not end in an ellipsis`);
-    }
+    // A line is cut after its last whole glyph, wherever that ends: its ellipsis is the last ink
+    // in its reading direction.
+    assert.ok(
+      endsInEllipsis(a, direction) && endsInEllipsis(b, direction),
+      `${direction}: the lines do not end in an ellipsis`,
+    );
     const whole = (row) => strip(row, 0, row.cards[0].right - row.cards[0].left);
     assert.notEqual(whole(a), whole(b), `${direction}: the two lines look the same`);
   }
