@@ -22,7 +22,7 @@ import * as slint from "slint-ui";
 
 import { readImageLimits, readRows } from "./lib/card-previews.mjs";
 import { connectCardsInView } from "./lib/cards-in-view.mjs";
-import { compileLayout } from "./lib/compile.mjs";
+import { cardImageOrNone } from "./lib/images.mjs";
 import { logEvent, openEventsLog } from "./lib/events-log.mjs";
 import { refreshImageLoader, startImageHolder } from "./lib/live-images.mjs";
 import { NotesModel } from "./lib/notes-model.mjs";
@@ -30,8 +30,7 @@ import { escapedBytes, oneLine, printable } from "./lib/printable.mjs";
 import { toSlintRows } from "./lib/rows.mjs";
 import { fitToScreen } from "./lib/screen.mjs";
 import { NO_SELECTION, movedSelection } from "./lib/selection.mjs";
-import { applyTheme } from "./lib/theme.mjs";
-import { cjkFontFor, loadCatalogue, wantedLanguages } from "./lib/translations.mjs";
+import { compileForUser } from "./lib/user-layout.mjs";
 import { watchCards } from "./lib/watch.mjs";
 
 const [layoutPath, cardsHex, cardPreviews, watchMode, eventsHex, typedHex = cardsHex] = process.argv.slice(2);
@@ -73,19 +72,7 @@ function imageFile(image) {
 // layout does not know a state.
 function showable(rows, layout) {
   const loadImage = refreshImageLoader(imageLimits);
-  const imageOf = (image, index) => {
-    try {
-      return loadImage(imageFile(image));
-    } catch (error) {
-      const title = rows.cards[index].title;
-      console.error(
-        printable(
-          `dashboard: warning: ${cardsName}: cards[${index}] "${title}": image "${image}" cannot be shown (${error.message}); the card shows no image`,
-        ),
-      );
-      return undefined;
-    }
-  };
+  const imageOf = cardImageOrNone("dashboard", cardsName, rows, (image) => loadImage(imageFile(image)));
   const slintRows = toSlintRows(rows, layout, imageOf);
   loadImage.keep();
   return { cards: slintRows.cards, notes: rows.cards.map((card) => card.notes) };
@@ -108,15 +95,7 @@ function selectedIn(rows) {
   return index === -1 ? NO_SELECTION : index;
 }
 
-// The language the environment asks for (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
-const languages = wantedLanguages(process.env);
-const catalogue = loadCatalogue(languages);
-const compiled = compileLayout(layoutPath, catalogue);
-if (!compiled.ok) {
-  console.error([`dashboard: ${printable(layoutPath)} does not compile:`, ...compiled.diagnostics].join("\n"));
-  process.exit(1);
-}
-const layout = compiled.module;
+const { layout, dress } = compileForUser("dashboard", layoutPath, process.env);
 
 let firstRows;
 let imageLimits;
@@ -248,10 +227,7 @@ let dashboard;
 try {
   slint.setXdgAppId(APPLICATION_ID);
   dashboard = new layout.Dashboard();
-  // DASHBOARD_THEME: light or dark; empty, the style's colour scheme.
-  applyTheme(dashboard, process.env.DASHBOARD_THEME);
-  dashboard.right_to_left = catalogue?.rightToLeft ?? false;
-  dashboard.font_family = cjkFontFor(languages) ?? dashboard.font_family;
+  dress(dashboard);
   startImageHolder();
 } catch (error) {
   // winit's message ends with the reason, after the place in its source.

@@ -21,12 +21,10 @@ import * as slint from "slint-ui";
 
 import { connectCardsInView } from "./lib/cards-in-view.mjs";
 import { readImageLimits } from "./lib/card-previews.mjs";
-import { compileLayout } from "./lib/compile.mjs";
-import { imageLoader } from "./lib/images.mjs";
+import { cardImageOrNone, imageLoader } from "./lib/images.mjs";
 import { printable } from "./lib/printable.mjs";
 import { toSlintRows } from "./lib/rows.mjs";
-import { applyTheme } from "./lib/theme.mjs";
-import { cjkFontFor, loadCatalogue, wantedLanguages } from "./lib/translations.mjs";
+import { compileForUser } from "./lib/user-layout.mjs";
 
 // How often the window is looked at until it has the asked size and two pictures in a row are
 // the same, and how many looks it gets before the render gives up.
@@ -59,20 +57,10 @@ if (!cardPreviews) {
   fail("usage: render LAYOUT.slint ROWS.json IMAGE_DIR OUT.png WIDTH HEIGHT CARDS_NAME CARD_PREVIEWS");
 }
 
-// The language the environment asks for (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
-const languages = wantedLanguages(process.env);
-const catalogue = loadCatalogue(languages);
-const compiled = compileLayout(layoutPath, catalogue);
-if (!compiled.ok) {
-  console.error([`render: ${printable(layoutPath)} does not compile:`, ...compiled.diagnostics].join("\n"));
-  process.exit(1);
-}
+const { layout, dress } = compileForUser("render", layoutPath, process.env);
 const rows = JSON.parse(readFileSync(rowsPath, "utf8"));
-const dashboard = new compiled.module.Dashboard();
-// DASHBOARD_THEME: light or dark; empty, the style's colour scheme.
-applyTheme(dashboard, process.env.DASHBOARD_THEME);
-dashboard.right_to_left = catalogue?.rightToLeft ?? false;
-dashboard.font_family = cjkFontFor(languages) ?? dashboard.font_family;
+const dashboard = new layout.Dashboard();
+dress(dashboard);
 
 // Slint copies the pixels of an image each time a card is given them; an image it made itself is
 // shared instead. Passing the pixels through a card of the dashboard makes one.
@@ -94,25 +82,13 @@ function imagePath(image) {
   return path.isAbsolute(image) ? image : `${imageDir}/${image}`;
 }
 
-function imageOfCard(image, index) {
-  try {
-    return loadImage(imagePath(image));
-  } catch (error) {
-    const title = rows.cards[index].title;
-    console.error(
-      printable(
-        `render: warning: ${cardsName}: cards[${index}] "${title}": image "${image}" cannot be shown (${error.message}); the card shows no image`,
-      ),
-    );
-    return undefined;
-  }
-}
+const imageOfCard = cardImageOrNone("render", cardsName, rows, (image) => loadImage(imagePath(image)));
 
 // A plain array is converted at once, so one of each shape of row (with an image and without) is
 // given that way first, and a row the layout cannot take fails here rather than showing as an
 // empty card. The grid then takes the cards of the rows in view, however many there are.
 try {
-  const slintRows = toSlintRows(rows, compiled.module, imageOfCard);
+  const slintRows = toSlintRows(rows, layout, imageOfCard);
   dashboard.refresh_state = slintRows.refreshState;
   const withImage = slintRows.cards.find((card) => card.image !== undefined);
   const withoutImage = slintRows.cards.find((card) => card.image === undefined);

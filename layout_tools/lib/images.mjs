@@ -5,6 +5,8 @@ import { closeSync, constants, fstatSync, openSync, readSync } from "node:fs";
 
 import { PNG } from "pngjs";
 
+import { printable } from "./printable.mjs";
+
 const PNG_SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
 
 // Returns the bytes of the regular file at `file`, at most `limits.max_image_file_bytes` of them.
@@ -67,5 +69,25 @@ export function imageLoader(convert, limits) {
     const { image, error } = loaded.get(file);
     if (error) throw error;
     return image;
+  };
+}
+
+// Returns the image loader that toSlintRows (rows.mjs) takes for `rows`, the rows of the cards
+// file `cardsName`: the image of card `index` that `load(image)` gives, or undefined, the card
+// then showing no image, after one warning line from `program` naming the file, the card, its
+// image and why it cannot be shown.
+export function cardImageOrNone(program, cardsName, rows, load) {
+  return (image, index) => {
+    try {
+      return load(image);
+    } catch (error) {
+      const title = rows.cards[index].title;
+      console.error(
+        printable(
+          `${program}: warning: ${cardsName}: cards[${index}] "${title}": image "${image}" cannot be shown (${error.message}); the card shows no image`,
+        ),
+      );
+      return undefined;
+    }
   };
 }

@@ -22,13 +22,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace hostile_inputs;
-using test_support::ProcessOptions;
-using test_support::ProcessResult;
-using test_support::run_process;
-using test_support::ScratchPackage;
-using namespace std::chrono_literals;
 
 // --- Working directories and the program's name --------------------------------------------------
 
