@@ -22,13 +22,19 @@ export function formatDiagnostics(diagnostics) {
 // Returns the layout's files: the .slint files in the folder of `layoutPath` and in the folders
 // below it, `layoutPath` first and the others sorted by name.
 export function layoutFiles(layoutPath) {
-  const folder = path.dirname(layoutPath);
-  const others = readdirSync(folder, { recursive: true })
-    .filter((name) => name.endsWith(".slint"))
-    .map((name) => path.join(folder, name))
-    .filter((file) => file !== path.normalize(layoutPath))
-    .sort();
-  return [path.normalize(layoutPath), ...others];
+  const filesBelow = (folder) =>
+    readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
+      const file = path.join(folder, entry.name);
+      if (entry.isDirectory()) return filesBelow(file);
+      return entry.name.endsWith(".slint") ? [file] : [];
+    });
+  const first = path.normalize(layoutPath);
+  return [
+    first,
+    ...filesBelow(path.dirname(first))
+      .filter((file) => file !== first)
+      .sort(),
+  ];
 }
 
 // Compiles the layout at `layoutPath` and the files it imports, the strings they show translated
