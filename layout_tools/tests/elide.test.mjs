@@ -13,12 +13,8 @@ import { test } from "node:test";
 
 import { contrastRatio } from "../lib/contrast.mjs";
 import { cardGrid, readPicture } from "../lib/picture.mjs";
-import { runRender, scratchDir, themeColor } from "./helpers.mjs";
+import { CARD_LINES, runRender, scratchDir, themeColor } from "./helpers.mjs";
 
-// Where a card's title line lies above the card's bottom edge, at scale 1.
-const TITLE_TOP_FROM_BOTTOM = 92;
-const TITLE_BOTTOM_FROM_BOTTOM = 60;
-const PADDING = 10;
 // The ellipsis: three dots.
 const ELLIPSIS_DOTS = 3;
 // The width of a space of the title's font, at scale 1: about a quarter of its size.
@@ -76,10 +72,10 @@ for (const { scale, width } of CUTS) {
       await t.test(script, () => {
         const card = found[i];
         const line = {
-          left: card.left + PADDING * scale,
-          right: card.right - PADDING * scale,
-          top: card.bottom - TITLE_TOP_FROM_BOTTOM * scale,
-          bottom: card.bottom - TITLE_BOTTOM_FROM_BOTTOM * scale,
+          left: card.left + CARD_LINES.padding * scale,
+          right: card.right - CARD_LINES.padding * scale,
+          top: card.bottom - CARD_LINES.titleTop * scale,
+          bottom: card.bottom - CARD_LINES.titleBottom * scale,
         };
         const background = [
           ...picture.data.subarray(

@@ -9,13 +9,12 @@ import { test } from "node:test";
 import { PNG } from "pngjs";
 
 import { cardGrid, readPicture } from "../lib/picture.mjs";
-import { runRender, scratchDir, themeColor } from "./helpers.mjs";
+import { CARD_LINES, runRender, scratchDir, themeColor } from "./helpers.mjs";
 
 // The picture: magenta, with a yellow square in each corner, of the sample pictures' shape.
 const PICTURE = { width: 320, height: 180, mark: 32 };
 // A card's lines and badge below its picture, and its padding, in pixels.
-const BELOW_PICTURE = 10 + 22 + 6 + 20 + 6 + 22 + 6;
-const PADDING = 10;
+const { belowPicture: BELOW_PICTURE, padding: PADDING } = CARD_LINES;
 
 function writeMarkedPicture(file) {
   const png = new PNG({ width: PICTURE.width, height: PICTURE.height });

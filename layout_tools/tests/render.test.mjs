@@ -10,7 +10,7 @@ import { PNG } from "pngjs";
 
 import { wordsIn } from "../lib/ocr.mjs";
 import { cardGrid, readPicture, rgb } from "../lib/picture.mjs";
-import { FIXTURES, LAYOUT_FACTS, lines, runRender, scratchDir, themeColor } from "./helpers.mjs";
+import { FIXTURES, LAYOUT_FACTS, CARD_LINES, lines, runRender, scratchDir, themeColor } from "./helpers.mjs";
 
 const { columns: COLUMNS } = LAYOUT_FACTS;
 
@@ -329,12 +329,8 @@ test("a line too long for its card starts at its reading direction's start and i
     }
     return bytes.join("");
   };
-  // Inside the card's padding: the first 60 pixels of the line, and the last 8, where the
-  // ellipsis stands.
-  const PADDING = 11;
-  // Where a card's title line lies above the card's bottom edge, below its picture area.
-  const TITLE_TOP_FROM_BOTTOM = 90;
-  const TITLE_BOTTOM_FROM_BOTTOM = 60;
+  // Inside the card's padding, a pixel clear of its border: the first 60 pixels of the line.
+  const PADDING = CARD_LINES.padding + LAYOUT_FACTS.theme.light["thin-border"];
   const strips = {
     left: (row, [from, to]) => strip(row, PADDING + from, PADDING + to),
     right: (row, [from, to]) => strip(row, -PADDING - to, -PADDING - from),
@@ -343,7 +339,7 @@ test("a line too long for its card starts at its reading direction's start and i
   // order: a pixel unlike the card's background there.
   const inkRunsOfTitle = (row) => {
     const card = row.cards[0];
-    const [top, bottom] = [row.bottom - TITLE_TOP_FROM_BOTTOM, row.bottom - TITLE_BOTTOM_FROM_BOTTOM];
+    const [top, bottom] = [row.bottom - CARD_LINES.titleTop, row.bottom - CARD_LINES.titleBottom];
     const pixel = (x, y) => picture.data.subarray((y * picture.width + x) * 4, (y * picture.width + x) * 4 + 4);
     const background = pixel(card.left + PADDING, bottom);
     const widths = [];
