@@ -12,7 +12,8 @@
 //
 // Exits 1 with one line on standard error when the cards cannot be read at the start, the layout
 // does not compile (with the compiler's diagnostics), or no window can be opened. An events file
-// that cannot be written is one warning line, and the window goes on without it.
+// that cannot be written is one warning line, and the window goes on without it. Exits 2 with one
+// line when a Slint variable of the environment holds a value the runtime cannot take.
 
 import { isUtf8 } from "node:buffer";
 import path from "node:path";
@@ -30,8 +31,11 @@ import { escapedBytes, oneLine, printable } from "./lib/printable.mjs";
 import { toSlintRows } from "./lib/rows.mjs";
 import { fitToScreen } from "./lib/screen.mjs";
 import { NO_SELECTION, movedSelection } from "./lib/selection.mjs";
+import { checkSlintEnvironment } from "./lib/slint-environment.mjs";
 import { compileForUser } from "./lib/user-layout.mjs";
 import { watchCards } from "./lib/watch.mjs";
+
+checkSlintEnvironment("dashboard");
 
 const [layoutPath, cardsHex, cardPreviews, watchMode, eventsHex, typedHex = cardsHex] = process.argv.slice(2);
 // What the desktop groups the window by: its X11 class and its Wayland application id.

@@ -2,13 +2,14 @@
 //
 // Measures the live dashboard under load, on a virtual screen of its own, and prints what it
 // saw as a Markdown table: the resident size across REFRESHES (default 1000) refreshes of the
-// sample cards and of a card with a 2000x2000 picture, and the window with 100,000 cards opened,
-// scrolled and refreshed, and with the details of a card with 100,000 notes. Exits 1 when a
+// sample cards, of a card with a 2000x2000 picture and of six cards sharing a picture that is
+// replaced before each refresh; the window with 100,000 cards opened, scrolled and refreshed; and
+// with the details of a card with 100,000 notes, and of one note of 500,000 lines. Exits 1 when a
 // resident size grows by more than a tenth across the refreshes or passes its bound.
 //
 // CARD_PREVIEWS names the card_previews program, as for the tests.
 
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -16,15 +17,14 @@ import { setTimeout as sleep } from "node:timers/promises";
 import { PNG } from "pngjs";
 
 import { ROOT, residentBytes, startDashboard, startVirtualScreen, waitFor } from "./lib/live.mjs";
+import { growthRow, loadRow, tableLines } from "./lib/measures.mjs";
 
 const REFRESHES = Number(process.argv[2] ?? 1000);
 // Refreshes before the first measure, so that the heap and the renderer's caches have settled.
 const WARM_UP = Math.min(100, Math.floor(REFRESHES / 10));
-// How much the resident size may grow from the first measure to the last.
-const GROWTH_LIMIT = 0.1;
 const MANY = 100_000;
-// The resident size the window may take with MANY cards, or with a card of MANY notes.
-const LOAD_LIMIT_BYTES = 1024 * 1024 * 1024;
+// The lines of one long note: 31 MB, within the 64 MiB of a cards file.
+const LONG_NOTE_LINES = 500_000;
 const SAMPLE_CARDS = path.join(ROOT, "crates/app/ui/samples/cards.json");
 const CARD_PREVIEWS = process.env.CARD_PREVIEWS ?? path.join(ROOT, "build/default/crates/app/tools/card_previews");
 
@@ -32,11 +32,6 @@ const scratch = mkdtempSync(path.join(tmpdir(), "measure-live-"));
 const screen = await startVirtualScreen(1280, 1024);
 const results = [];
 let failed = false;
-
-// Returns `bytes` in whole MB, for the table.
-function megabytes(bytes) {
-  return `${(bytes / (1024 * 1024)).toFixed(0)} MB`;
-}
 
 // Opens the dashboard on `cards`; resolves to the session.
 function open(cards, name) {
@@ -58,35 +53,31 @@ function eventCount(dashboard, pattern, count, limitMs = 120_000) {
 }
 
 // Presses F5 `count` times, each once the refresh before has ended; `done` is how many refreshes
-// the session has had so far.
-async function refreshTimes(dashboard, count, done) {
+// the session has had so far. `beforeEach(number)`, when given, runs before each press.
+async function refreshTimes(dashboard, count, done, beforeEach) {
   for (let number = done + 1; number <= done + count; number += 1) {
+    beforeEach?.(number);
     dashboard.key("F5");
     await eventCount(dashboard, /^refreshed /, number);
   }
 }
 
 // Adds a row to the table; a bound that does not hold fails the run.
-function record(what, figure, bound, holds) {
-  results.push({ what, figure, bound, holds });
-  if (!holds) failed = true;
+function record(row) {
+  results.push(row);
+  if (!row.holds) failed = true;
 }
 
-// Measures the resident size across REFRESHES refreshes of `cards`, from the end of the warm-up.
-async function measureRefreshes(name, cards) {
+// Measures the resident size across REFRESHES refreshes of `cards`, from the end of the warm-up;
+// `beforeEach(number)`, when given, runs before each refresh.
+async function measureRefreshes(name, cards, beforeEach) {
   const dashboard = await open(cards, name);
   try {
-    await refreshTimes(dashboard, WARM_UP, 0);
+    await refreshTimes(dashboard, WARM_UP, 0, beforeEach);
     const before = residentBytes(dashboard.pid);
-    await refreshTimes(dashboard, REFRESHES - WARM_UP, WARM_UP);
+    await refreshTimes(dashboard, REFRESHES - WARM_UP, WARM_UP, beforeEach);
     const after = residentBytes(dashboard.pid);
-    const growth = after / before - 1;
-    record(
-      `${name}: resident size after ${WARM_UP} and after ${REFRESHES} refreshes`,
-      `${megabytes(before)} -> ${megabytes(after)} (${(growth * 100).toFixed(1)}%)`,
-      `at most +${GROWTH_LIMIT * 100}%`,
-      growth <= GROWTH_LIMIT,
-    );
+    record(growthRow(`${name}: resident size after ${WARM_UP} and after ${REFRESHES} refreshes`, before, after));
   } finally {
     await dashboard.stop();
   }
@@ -99,21 +90,44 @@ function writeJson(name, value) {
   return file;
 }
 
-// A 2000x2000 picture, a gradient so that its file stays small while its pixels do not.
-function writeLargePicture() {
-  const png = new PNG({ width: 2000, height: 2000 });
-  for (let y = 0; y < 2000; y += 1) {
-    for (let x = 0; x < 2000; x += 1) {
-      const at = (y * 2000 + x) * 4;
+// Returns the PNG bytes of a `size` x `size` gradient, its blue `blue`: a file that stays small
+// while its pixels do not.
+function gradient(size, blue) {
+  const png = new PNG({ width: size, height: size });
+  for (let y = 0; y < size; y += 1) {
+    for (let x = 0; x < size; x += 1) {
+      const at = (y * size + x) * 4;
       png.data[at] = x % 256;
       png.data[at + 1] = y % 256;
-      png.data[at + 2] = 128;
+      png.data[at + 2] = blue;
       png.data[at + 3] = 255;
     }
   }
+  return PNG.sync.write(png);
+}
+
+// A 2000x2000 picture.
+function writeLargePicture() {
   const file = path.join(scratch, "large.png");
-  writeFileSync(file, PNG.sync.write(png));
+  writeFileSync(file, gradient(2000, 128));
   return file;
+}
+
+// Six cards that share one picture, and what replaces that picture before each refresh: one of
+// two pictures of 400x400 in turn, each written beside it and renamed into place, as a camera's
+// snapshot is. Each refresh reads the picture anew, so each replaced one must be freed.
+function changingPicture() {
+  const pictures = [gradient(400, 0), gradient(400, 255)];
+  const file = path.join(scratch, "snapshot.png");
+  writeFileSync(file, pictures[0]);
+  const cards = writeJson("changing-picture.json", {
+    cards: Array.from({ length: 6 }, (_, index) => ({ title: `Camera ${index}`, image: file, notes: [] })),
+  });
+  const replace = (number) => {
+    writeFileSync(`${file}.new`, pictures[number % 2]);
+    renameSync(`${file}.new`, file);
+  };
+  return { cards, replace };
 }
 
 // Measures the window with MANY cards: opened, scrolled down 60 rows by the keys, refreshed.
@@ -139,30 +153,22 @@ async function measureManyCards() {
     await refreshTimes(dashboard, 3, 0);
     await dashboard.picture();
     const refreshed = residentBytes(dashboard.pid);
-    const largest = Math.max(opened, scrolled, refreshed);
     record(
-      `${MANY} cards: opened (in ${(openedMs / 1000).toFixed(1)} s), scrolled 60 rows, refreshed 3 times`,
-      `${megabytes(opened)}, ${megabytes(scrolled)}, ${megabytes(refreshed)}`,
-      `at most ${megabytes(LOAD_LIMIT_BYTES)}`,
-      largest <= LOAD_LIMIT_BYTES,
+      loadRow(`${MANY} cards: opened (in ${(openedMs / 1000).toFixed(1)} s), scrolled 60 rows, refreshed 3 times`, [
+        opened,
+        scrolled,
+        refreshed,
+      ]),
     );
   } finally {
     await dashboard.stop();
   }
 }
 
-// Measures the window with the details of a card of MANY notes open and scrolled.
-async function measureManyNotes() {
-  const cards = writeJson("many-notes.json", {
-    cards: [
-      {
-        title: "Many notes",
-        image: null,
-        notes: Array.from({ length: MANY }, (_, index) => ({ aux_text: "", body: `Note ${index + 1} of the card` })),
-      },
-    ],
-  });
-  const dashboard = await open(cards, "many-notes");
+// Measures the window with the details of a card of `notes` open and scrolled, as `what`.
+async function measureDetails(name, what, notes) {
+  const cards = writeJson(`${name}.json`, { cards: [{ title: what, image: null, notes }] });
+  const dashboard = await open(cards, name);
   try {
     dashboard.key("Right");
     await eventCount(dashboard, /^selected 0$/, 1);
@@ -174,12 +180,7 @@ async function measureManyNotes() {
     for (let step = 0; step < 40; step += 1) dashboard.key("Down");
     await dashboard.picture();
     const resident = residentBytes(dashboard.pid);
-    record(
-      `a card of ${MANY} notes: details opened (in ${(openedMs / 1000).toFixed(1)} s) and scrolled`,
-      megabytes(resident),
-      `at most ${megabytes(LOAD_LIMIT_BYTES)}`,
-      resident <= LOAD_LIMIT_BYTES,
-    );
+    record(loadRow(`${what}: details opened (in ${(openedMs / 1000).toFixed(1)} s) and scrolled`, [resident]));
   } finally {
     await dashboard.stop();
   }
@@ -192,16 +193,28 @@ try {
     "a card with a 2000x2000 picture",
     writeJson("large-picture.json", { cards: [{ title: "Large", image: picture, notes: [] }] }),
   );
+  const changing = changingPicture();
+  await measureRefreshes("six cards sharing a picture replaced before each refresh", changing.cards, changing.replace);
   await measureManyCards();
-  await measureManyNotes();
+  await measureDetails(
+    "many-notes",
+    `a card of ${MANY} notes`,
+    Array.from({ length: MANY }, (_, index) => ({ aux_text: "", body: `Note ${index + 1} of the card` })),
+  );
+  await measureDetails("long-note", `a note of ${LONG_NOTE_LINES} lines`, [
+    {
+      aux_text: "",
+      body: Array.from(
+        { length: LONG_NOTE_LINES },
+        (_, index) => `Line ${index + 1} of the long note, which goes on.`,
+      ).join("\n"),
+    },
+  ]);
 } finally {
   await screen.stop();
   await sleep(100);
   rmSync(scratch, { recursive: true, force: true });
 }
 
-console.log("| measure | figure | bound | holds |");
-console.log("| --- | --- | --- | --- |");
-for (const { what, figure, bound, holds } of results)
-  console.log(`| ${what} | ${figure} | ${bound} | ${holds ? "yes" : "NO"} |`);
+for (const line of tableLines(results)) console.log(line);
 process.exit(failed ? 1 : 0);

@@ -10,7 +10,8 @@
 // A card whose image cannot be decoded shows the placeholder and the state card_previews gave it
 // for having no image, with one warning line on standard error. Exits 1 with the compiler's
 // diagnostics when the layout does not compile, and with one line on standard error when the
-// picture cannot be taken or written. OUT.png is created only once the picture is complete, and
+// picture cannot be taken or written, and 2 with one line when a Slint variable of the environment
+// holds a value the runtime cannot take. OUT.png is created only once the picture is complete, and
 // never over an existing file.
 
 import { execFileSync } from "node:child_process";
@@ -24,7 +25,10 @@ import { readImageLimits } from "./lib/card-previews.mjs";
 import { cardImageOrNone, imageLoader } from "./lib/images.mjs";
 import { printable } from "./lib/printable.mjs";
 import { toSlintRows } from "./lib/rows.mjs";
+import { checkSlintEnvironment } from "./lib/slint-environment.mjs";
 import { compileForUser } from "./lib/user-layout.mjs";
+
+checkSlintEnvironment("render");
 
 // How often the window is looked at until it has the asked size and two pictures in a row are
 // the same, and how many looks it gets before the render gives up.

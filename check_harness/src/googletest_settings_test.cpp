@@ -152,6 +152,42 @@ TEST(GoogleTestSettings, NumericValuesAreTakenUpToTheirBoundsAndNoFurtherWhereve
   }
 }
 
+struct PlacedValue {
+  std::string setting;
+  std::string value;
+  bool on_command_line;  // Taken on the command line and in a flag file.
+  bool in_environment;
+};
+
+// The settings that take a word: an empty value is none of their words anywhere, and a switch
+// takes true and false where GoogleTest parses them (its command line), but not in the
+// environment, where it reads anything but 0 as on.
+TEST(GoogleTestSettings, WordsAreTakenWhereGoogleTestReadsThem) {
+  const std::vector<PlacedValue> values{
+      {"color", "", false, false},
+      {"color", "auto", true, true},
+      {"color", "YES", true, true},
+      {"color", "f", true, true},
+      {"color", "maybe", false, false},
+      {"shuffle", "true", true, false},
+      {"shuffle", "false", true, false},
+      {"shuffle", "1", true, true},
+      {"shuffle", "0", true, true},
+      {"shuffle", "", false, false},
+      {"shuffle", "True", false, false},
+      {"shuffle", "2", false, false},
+      {"death_test_style", "", false, false},
+      {"death_test_style", "fast", true, true},
+  };
+  for (const PlacedValue& v : values) {
+    for (const Place place : {Place::CommandLine, Place::FlagFile, Place::Environment}) {
+      const bool expected = place == Place::Environment ? v.in_environment : v.on_command_line;
+      EXPECT_EQ(accepted(place, v.setting, v.value), expected)
+          << v.setting << "=\"" << v.value << "\" " << place;
+    }
+  }
+}
+
 // The shard count and index are read from the environment alone, and only together.
 TEST(GoogleTestSettings, ShardsAreTakenUpToTheirBoundsAndNoFurther) {
   const std::vector<Limit> shards{
@@ -227,6 +263,76 @@ TEST(FlagFileErrors, ShowThePathEscapedOnOneLine) {
     }
   }
   fs::remove_all(folder);
+}
+
+// The files that GTEST_SHARD_STATUS_FILE and TEST_PREMATURE_EXIT_FILE name, in a folder of
+// their own.
+class GoogleTestFiles : public testing::Test {
+ protected:
+  GoogleTestFiles()
+      : folder_(fs::temp_directory_path() /
+                ("googletest_files_" + std::to_string(getpid()) + "_" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name())) {
+    fs::create_directories(folder_);
+  }
+  GoogleTestFiles(const GoogleTestFiles&) = delete;
+  GoogleTestFiles& operator=(const GoogleTestFiles&) = delete;
+  ~GoogleTestFiles() override { fs::remove_all(folder_); }
+
+  // create_googletest_files() on `entries`.
+  static std::optional<std::string> created(const std::vector<std::string>& entries) {
+    std::vector<const char*> environment;
+    environment.reserve(entries.size() + 1);
+    for (const std::string& entry : entries) {
+      environment.push_back(entry.c_str());
+    }
+    environment.push_back(nullptr);
+    return create_googletest_files(environment.data());
+  }
+
+  [[nodiscard]] std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator{folder_}) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  [[nodiscard]] std::string in_folder(const std::string& name) const {
+    return (folder_ / name).string();
+  }
+
+ private:
+  fs::path folder_;
+};
+
+TEST_F(GoogleTestFiles, AreBothCreated) {
+  EXPECT_EQ(created({"GTEST_SHARD_STATUS_FILE=" + in_folder("status"),
+                     "TEST_PREMATURE_EXIT_FILE=" + in_folder("premature")}),
+            std::nullopt);
+  EXPECT_EQ(files(), (std::vector<std::string>{"premature", "status"}));
+}
+
+// The shard status file is made first; when the other cannot be, it is taken back.
+TEST_F(GoogleTestFiles, LeaveNoneBehindWhenTheSecondCannotBeCreated) {
+  const auto problem = created({"GTEST_SHARD_STATUS_FILE=" + in_folder("status"),
+                                "TEST_PREMATURE_EXIT_FILE=" + in_folder("missing/premature")});
+  ASSERT_TRUE(problem.has_value());
+  EXPECT_TRUE(
+      problem->starts_with("cannot create \"") &&
+      problem->ends_with(", which TEST_PREMATURE_EXIT_FILE names: No such file or directory"))
+      << *problem;
+  EXPECT_EQ(files(), std::vector<std::string>{});
+}
+
+// GoogleTest reads an empty TEST_PREMATURE_EXIT_FILE as unset.
+TEST_F(GoogleTestFiles, AnEmptyPrematureExitFileIsUnset) {
+  EXPECT_EQ(created({"TEST_PREMATURE_EXIT_FILE="}), std::nullopt);
+  EXPECT_EQ(
+      created({"GTEST_SHARD_STATUS_FILE=" + in_folder("status"), "TEST_PREMATURE_EXIT_FILE="}),
+      std::nullopt);
+  EXPECT_EQ(files(), std::vector<std::string>{"status"});
 }
 
 }  // namespace

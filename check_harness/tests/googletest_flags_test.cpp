@@ -170,6 +170,8 @@ TEST_F(EverySetting, OfTheEnvironmentAloneIsTaken) {
       {"GTEST_TOTAL_SHARDS=2", "GTEST_SHARD_INDEX=1"},
       {"GTEST_SHARD_STATUS_FILE=status"},
       {"TEST_PREMATURE_EXIT_FILE=premature"},
+      // GoogleTest reads it empty as unset.
+      {"TEST_PREMATURE_EXIT_FILE="},
   };
   for (const std::vector<std::string>& environment : variables) {
     const test_support::ProcessResult result = run({}, environment);

@@ -31,9 +31,11 @@ function readImageFile(file, limits) {
   }
 }
 
-// Returns the pixels of the PNG `bytes` as { width, height, data } with 4 bytes (RGBA) a pixel.
-// Throws when the header is not a PNG's or declares more than `limits.max_image_pixels`, before
-// decoding.
+// Returns the pixels of the PNG `bytes` as { width, height, data } with 4 bytes (RGBA) a pixel,
+// `data` a Uint8ClampedArray over the decoded bytes. The runtime takes pixels of any other array
+// type too, but then never frees them: each image it is given stays in memory, which a picture
+// replaced on every refresh turns into unbounded growth. Throws when the header is not a PNG's or
+// declares more than `limits.max_image_pixels`, before decoding.
 function decodePng(bytes, limits) {
   if (bytes.length < 24 || !bytes.subarray(0, 8).equals(PNG_SIGNATURE) || bytes.toString("latin1", 12, 16) !== "IHDR") {
     throw new Error("is not a PNG image (no PNG header)");
@@ -48,7 +50,11 @@ function decodePng(bytes, limits) {
   } catch (error) {
     throw new Error(`is a damaged PNG image: ${error.message}`);
   }
-  return { width: png.width, height: png.height, data: new Uint8Array(png.data) };
+  return {
+    width: png.width,
+    height: png.height,
+    data: new Uint8ClampedArray(png.data.buffer, png.data.byteOffset, png.data.length),
+  };
 }
 
 // Returns a loader: `load(file)` gives the pixels of the PNG at `file` (as `convert(pixels)`

@@ -7,8 +7,8 @@ import * as slint from "slint-ui";
 
 import { imageLoader } from "./images.mjs";
 
-// Slint copies the pixels of an image each time a card is given them, and keeps each copy; an
-// image it made itself is shared instead. Passing the pixels through this holder makes one.
+// Slint copies the pixels of an image each time a card is given them; an image it made itself
+// is shared instead. Passing the pixels through this holder makes one.
 // It is made with the window, which needs the display.
 const ImageHolder = slint.loadSource(
   "export component ImageHolder inherits Window { in-out property <image> image; }",

@@ -3,9 +3,11 @@
 import * as slint from "slint-ui";
 
 import { readsRightToLeft } from "./rows.mjs";
+import { shownNote } from "./shown-note.mjs";
 
-// One card's notes as the details show them, each saying whether its body reads from right to
-// left; made a row at a time, as the window asks for them.
+// One card's notes as the details show them (a long body cut as shownNote cuts it, with how many
+// lines it leaves out), each saying whether its body reads from right to left; made a row at a
+// time, as the window asks for them.
 export class NotesModel extends slint.Model {
   constructor(notes) {
     super();
@@ -18,6 +20,8 @@ export class NotesModel extends slint.Model {
 
   rowData(row) {
     const note = this.notes[row];
-    return note && { ...note, right_to_left: readsRightToLeft(note.body) };
+    if (!note) return note;
+    const { body, hiddenLines } = shownNote(note.body);
+    return { ...note, body, hidden_lines: hiddenLines, right_to_left: readsRightToLeft(body) };
   }
 }

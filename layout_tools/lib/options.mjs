@@ -52,7 +52,9 @@ export const PROGRAMS = {
       "",
       "Environment: DISPLAY or WAYLAND_DISPLAY, the display to open the window on; LANGUAGE,",
       "LC_ALL, LC_MESSAGES and LANG, the language; SLINT_STYLE, SLINT_SCALE_FACTOR and",
-      "SLINT_BACKEND, Slint's style, scale and renderer; CARD_PREVIEWS, the card_previews program.",
+      "SLINT_BACKEND, Slint's style, scale and renderer; CARD_PREVIEWS, the card_previews program;",
+      "EMOJI_FONT_DIR, the emoji setup that draws emoji sequences in colour; FONTCONFIG_FILE, a",
+      "fontconfig setup of your own, used instead of the emoji setup.",
     ],
   },
   "render-dashboard": {
@@ -76,7 +78,9 @@ export const PROGRAMS = {
       "",
       "Environment: LANGUAGE, LC_ALL, LC_MESSAGES and LANG, the language; SLINT_STYLE, Slint's",
       "style; CARD_PREVIEWS, the card_previews program; XVFB, the virtual X server (default:",
-      "Xvfb); TMPDIR, where the render keeps its scratch files.",
+      "Xvfb); TMPDIR, where the render keeps its scratch files; EMOJI_FONT_DIR, the emoji setup",
+      "that draws emoji sequences in colour; FONTCONFIG_FILE, a fontconfig setup of your own, used",
+      "instead of the emoji setup.",
     ],
   },
 };

@@ -20,15 +20,14 @@ export const CATALOGUE_DIR = path.resolve(path.dirname(fileURLToPath(import.meta
 export function wantedLanguages(env) {
   const locale = [env.LC_ALL, env.LC_MESSAGES, env.LANG].find((value) => value);
   const names = [...(env.LANGUAGE ?? "").split(":"), locale ?? ""];
-  const languages = [];
+  // A set keeps the first place of each language, in time linear in the list's length.
+  const languages = new Set();
   for (const name of names) {
     const bare = name.replace(/[.@].*$/, "");
     if (bare === "" || bare === "C" || bare === "POSIX") continue;
-    for (const language of [bare, bare.split("_")[0]]) {
-      if (!languages.includes(language)) languages.push(language);
-    }
+    languages.add(bare).add(bare.split("_")[0]);
   }
-  return languages;
+  return [...languages];
 }
 
 // Returns the catalogue of the first of `languages` that `dir` has: { language, rightToLeft,

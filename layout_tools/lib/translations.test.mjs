@@ -34,6 +34,8 @@ test("the languages come from LANGUAGE, then the first of LC_ALL, LC_MESSAGES an
     [{ LANGUAGE: "ar:de", LANG: "fr_FR.UTF-8" }, ["ar", "de", "fr_FR", "fr"]],
     [{ LANGUAGE: "pt_BR:pt", LANG: "C.UTF-8" }, ["pt_BR", "pt"]],
     [{ LANGUAGE: "", LC_ALL: "", LANG: "de_AT" }, ["de_AT", "de"]],
+    // Each language once, at its first place.
+    [{ LANGUAGE: "de:de_DE:ar:de:de_DE.UTF-8", LANG: "ar_EG" }, ["de", "de_DE", "ar", "ar_EG"]],
     [{ LC_ALL: "C", LANG: "de_DE.UTF-8" }, []],
     [{ LANG: "POSIX" }, []],
   ];

@@ -161,6 +161,28 @@ test("a wrong command line, a bad cards file or no display gets one line and a f
       status: 1,
       line: /^dashboard: no display server: .*'xvfb-run dashboard'$/,
     },
+    // The runtime itself aborted on each of these with a Rust panic.
+    ...[
+      ["SLINT_STYLE", "qt"],
+      ["SLINT_SCALE_FACTOR", "1e40"],
+      ["SLINT_SCALE_FACTOR", "inf"],
+      ["SLINT_BACKEND", "linuxkms"],
+    ].map(([name, value]) => ({
+      name: `${name}=${value}`,
+      args: [good],
+      env: { [name]: value, DISPLAY: deadDisplay },
+      status: 2,
+      line: new RegExp(`^dashboard: ${name}=${value}: not a value the window takes; give .*, or unset it$`),
+    })),
+    // Empty, it is no style at all, which the layout's compile refused: now the default style, so
+    // the start goes on as far as the window.
+    {
+      name: "an empty SLINT_STYLE",
+      args: [good],
+      env: { SLINT_STYLE: "", DISPLAY: deadDisplay, WAYLAND_DISPLAY: "" },
+      status: 1,
+      line: /^dashboard: cannot open a window /,
+    },
     {
       name: "display that does not answer",
       args: [good],

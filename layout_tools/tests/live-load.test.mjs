@@ -4,38 +4,76 @@
 
 import assert from "node:assert/strict";
 import path from "node:path";
-import { writeFileSync } from "node:fs";
+import { renameSync, writeFileSync } from "node:fs";
 import { test } from "node:test";
 
-import { residentBytes, waitFor } from "../lib/live.mjs";
+import { PNG } from "pngjs";
+
+import { residentBytes, waitFor, xdotool } from "../lib/live.mjs";
+import { wordsIn } from "../lib/ocr.mjs";
 import { ROOT, scratchDir } from "./helpers.mjs";
 import { LIVE_TEST_LIMIT_MS, openDashboard } from "./live-helpers.mjs";
 
 const SAMPLE_CARDS = path.join(ROOT, "crates/app/ui/samples/cards.json");
 const MEGABYTE = 1024 * 1024;
 
-// Presses F5 until the session has had `count` refreshes, each once the one before has ended.
-async function refreshUntil(dashboard, count) {
+// Presses F5 until the session has had `count` refreshes, each once the one before has ended;
+// `beforeEach(number)`, when given, runs before each press.
+async function refreshUntil(dashboard, count, beforeEach) {
   const done = () => dashboard.events().filter((line) => line.startsWith("refreshed ")).length;
   while (done() < count) {
     const before = done();
+    beforeEach?.(before);
     dashboard.key("F5");
     await waitFor(() => done() > before, `refresh number ${before + 1}`);
   }
 }
 
-test(
-  "a hundred refreshes of the sample cards, pictures and all, leave the resident size within a tenth",
-  { timeout: LIVE_TEST_LIMIT_MS },
-  async (t) => {
-    const dashboard = await openDashboard(t, { args: [SAMPLE_CARDS] });
-    await refreshUntil(dashboard, 10);
-    const before = residentBytes(dashboard.pid);
-    await refreshUntil(dashboard, 110);
-    const after = residentBytes(dashboard.pid);
-    assert.ok(after <= before * 1.1, `${Math.round(before / MEGABYTE)} MB -> ${Math.round(after / MEGABYTE)} MB`);
-  },
-);
+// Returns the PNG bytes of a 400x400 picture of one colour, its red `red`.
+function picture(red) {
+  const png = new PNG({ width: 400, height: 400 });
+  for (let at = 0; at < png.data.length; at += 4) png.data.set([red, 90, 160, 255], at);
+  return PNG.sync.write(png);
+}
+
+// Six cards sharing a picture that is replaced before each refresh by one of two in turn, as a
+// camera's snapshot is: each replaced picture must be freed. Kept for ever, each took 640 KB.
+function changingPicture(t) {
+  const dir = scratchDir(t);
+  const file = path.join(dir, "snapshot.png");
+  const pictures = [picture(20), picture(230)];
+  writeFileSync(file, pictures[1]);
+  const cards = path.join(dir, "cards.json");
+  writeFileSync(
+    cards,
+    JSON.stringify({
+      cards: Array.from({ length: 6 }, (_, index) => ({ title: `Camera ${index}`, image: file, notes: [] })),
+    }),
+  );
+  const replace = (number) => {
+    writeFileSync(`${file}.new`, pictures[number % 2]);
+    renameSync(`${file}.new`, file);
+  };
+  return { cards, replace };
+}
+
+test("a hundred refreshes leave the resident size within a tenth", { timeout: 2 * LIVE_TEST_LIMIT_MS }, async (t) => {
+  const cases = [
+    { name: "the sample cards, pictures and all", make: () => ({ cards: SAMPLE_CARDS }) },
+    { name: "six cards sharing a picture replaced before each refresh", make: changingPicture },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, { timeout: LIVE_TEST_LIMIT_MS }, async (t) => {
+      const { cards, replace } = c.make(t);
+      const dashboard = await openDashboard(t, { args: [cards] });
+      await refreshUntil(dashboard, 10, replace);
+      const before = residentBytes(dashboard.pid);
+      await refreshUntil(dashboard, 110, replace);
+      const after = residentBytes(dashboard.pid);
+      assert.ok(after <= before * 1.1, `${Math.round(before / MEGABYTE)} MB -> ${Math.round(after / MEGABYTE)} MB`);
+    });
+  }
+});
 
 test(
   "the details of a card with 20,000 notes take memory for the notes in view only",
@@ -62,5 +100,39 @@ test(
       details - grid < 64 * MEGABYTE,
       `${Math.round(grid / MEGABYTE)} MB -> ${Math.round(details / MEGABYTE)} MB`,
     );
+  },
+);
+
+test(
+  "the details of one note of 500,000 lines lay out its first part only, and say how much is left out",
+  { timeout: LIVE_TEST_LIMIT_MS },
+  async (t) => {
+    const file = path.join(scratchDir(t), "cards.json");
+    const body = Array.from({ length: 500_000 }, (_, index) => `Line ${index + 1} of a note that goes on and on.`).join(
+      "\n",
+    );
+    writeFileSync(
+      file,
+      JSON.stringify({ cards: [{ title: "One long note", image: null, notes: [{ aux_text: "", body }] }] }),
+    );
+    const dashboard = await openDashboard(t, { args: [file] });
+    dashboard.key("Right");
+    await dashboard.waitForEvent("selected 0");
+    await dashboard.picture();
+    const grid = residentBytes(dashboard.pid);
+    dashboard.key("Return");
+    await dashboard.waitForEvent("details-opened 0");
+    // Each press scrolls 40 pixels: far past the end of the part shown.
+    xdotool(dashboard.display, "key", "--repeat", "800", "--delay", "1", "Down");
+    const end = await dashboard.picture();
+    const details = residentBytes(dashboard.pid);
+    // Laid out whole, the note took from 450 MB to 2.1 GB, and half a minute.
+    assert.ok(
+      details - grid < 64 * MEGABYTE,
+      `${Math.round(grid / MEGABYTE)} MB -> ${Math.round(details / MEGABYTE)} MB`,
+    );
+    const bottom = { left: 0, top: Math.floor(end.height * 0.75), right: end.width - 1, bottom: end.height - 1 };
+    const words = wordsIn(end, bottom, dashboard.dir);
+    for (const word of ["1000", "shown", "499000"]) assert.ok(words.includes(word), `read: ${words.join(" ")}`);
   },
 );

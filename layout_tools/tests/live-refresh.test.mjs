@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import { chmodSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
+import { setTimeout as sleep } from "node:timers/promises";
 
 import { wordsIn } from "../lib/ocr.mjs";
 import { waitFor } from "../lib/live.mjs";
@@ -218,4 +219,24 @@ test("--watch refreshes when the file changes, without a click", { timeout: LIVE
       for (const word of c.reads) assert.ok(words.includes(word), `read: ${words.join(" ")}`);
     });
   }
+
+  await t.test("an edit while a refresh is held back gives exactly one more refresh, then none", async () => {
+    const started = () => dashboard.events().filter((line) => line === "refresh-started").length;
+    const before = started();
+    writeFileSync(dashboard.holdMarker, "");
+    writeFileSync(dashboard.cards, cardsText(["Harbour", "Ridge", "Depot"]));
+    await waitFor(() => started() === before + 1, "the held refresh's start");
+    writeFileSync(dashboard.cards, cardsText(["Harbour", "Ridge", "Depot", "Beacon"]));
+    // Long enough for --watch to see the edit and ask for a refresh, which must wait.
+    await sleep(1500);
+    assert.equal(started(), before + 1, `events: ${dashboard.events().join(", ")}`);
+    rmSync(dashboard.holdMarker);
+    // The held card_previews reads the file once it is let go, so both refreshes read the last edit.
+    assert.equal(await refreshNumber(dashboard, cases.length + 1), "refreshed 4");
+    assert.equal(await refreshNumber(dashboard, cases.length + 2), "refreshed 4");
+    // A refresh that asked for another would have started it by now, and every second after.
+    await sleep(3000);
+    assert.equal(started(), before + 2, `events: ${dashboard.events().join(", ")}`);
+    assert.equal(cardBoxes(await dashboard.picture()).length, 4, "the cards of the last edit");
+  });
 });

@@ -1,5 +1,5 @@
 // The render command's command line: help, sizes, scales, themes, options and the paths it is
-// given, byte for byte.
+// given, byte for byte; and the Slint style it takes from the environment.
 
 import assert from "node:assert/strict";
 
@@ -9,7 +9,7 @@ import { test } from "node:test";
 
 import { readPicture } from "../lib/picture.mjs";
 import { RENDER, lines, runRender, scratchDir } from "./helpers.mjs";
-import { BOUNDED_ENV, BOUNDED_RENDER, GOOD_CARDS, assertOutcome } from "./render-bounds.mjs";
+import { BOUNDED_ENV, BOUNDED_RENDER, GOOD_CARDS, assertOutcome, runBounded } from "./render-bounds.mjs";
 
 test("the command line: help, sizes, options and path arguments", async (t) => {
   const dir = scratchDir(t);
@@ -213,6 +213,28 @@ test("the command line: help, sizes, options and path arguments", async (t) => {
         const picture = readPicture(path.join(dir, name));
         assert.deepEqual([picture.width, picture.height], [width, height]);
       }
+    });
+  }
+});
+
+// The render sets the backend and the scale itself; the style comes from the environment, where
+// "qt" aborted the runtime and an empty one failed the layout's compile.
+test("the Slint style from the environment: refused in one line when unknown, the default when empty", async (t) => {
+  const dir = scratchDir(t);
+  const cards = path.join(dir, "cards.json");
+  writeFileSync(cards, GOOD_CARDS);
+  const cases = [
+    { style: "qt", status: 2, line: /^render: SLINT_STYLE=qt: not a value the window takes; give fluent, / },
+    { style: "no-such-style", status: 2, line: /^render: SLINT_STYLE=no-such-style: / },
+    { style: "", status: 0, line: null },
+    { style: "material-dark", status: 0, line: null },
+  ];
+  for (const c of cases) {
+    await t.test(`SLINT_STYLE="${c.style}"`, () => {
+      const out = path.join(dir, `${c.style || "empty"}.png`);
+      const run = runBounded([out, cards], { SLINT_STYLE: c.style });
+      assertOutcome(run, c.status, c.line);
+      assert.equal(existsSync(out), c.status === 0, "the picture was written, or not");
     });
   }
 });

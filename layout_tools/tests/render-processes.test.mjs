@@ -1,5 +1,6 @@
 // The render command's processes: its messages all out before it exits, Ctrl-C and SIGKILL
-// leave nothing running, and no display server is one line, not a hang.
+// leave nothing running, and a window that never settles or no display server is one line, not a
+// hang.
 
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
@@ -114,6 +115,23 @@ test("a render killed outright leaves neither its X server nor its node running"
     assert.ok(waited < 5000, `still running 5 s after the render was killed: ${left.join(", ")}`);
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
+});
+
+// The render takes its picture once two in a row are the same; a window that never gets there
+// (here: pictures that always differ, from an ImageMagick that stamps each with the time) ends
+// the render with one line instead of a hang.
+test("a window that never settles gets one line", (t) => {
+  const dir = scratchDir(t);
+  const cards = path.join(dir, "cards.json");
+  writeFileSync(cards, GOOD_CARDS);
+  const bin = path.join(dir, "bin");
+  mkdirSync(bin);
+  writeFileSync(path.join(bin, "import"), "#!/bin/sh\ndate +%s%N\n");
+  chmodSync(path.join(bin, "import"), 0o755);
+  const out = path.join(dir, "out.png");
+  const run = runBounded([out, cards], { PATH: `${bin}:${process.env.PATH}` });
+  assertOutcome(run, 1, "render: the window did not settle at 960x800 within 6s");
+  assert.equal(existsSync(out), false, "a picture was written");
 });
 
 test("without a display server the render says how to get one, without hanging", async (t) => {

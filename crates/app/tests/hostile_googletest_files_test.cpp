@@ -1,5 +1,6 @@
 // The files that GoogleTest writes, named by its environment: each is taken only as the path of a
-// new file, so that nothing of the user's is lost and nothing there is waited on.
+// new file, so that nothing of the user's is lost and nothing there is waited on. And the reports
+// named by a format or a folder alone, which are named as GoogleTest names them.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hostile_inputs.hpp"
@@ -131,5 +133,25 @@ std::vector<GoogleTestFileCase> google_test_file_cases() {
 INSTANTIATE_TEST_SUITE_P(Environment, GoogleTestFileTest,
                          testing::ValuesIn(google_test_file_cases()),
                          [](const auto& info) { return info.param.name; });
+
+// A report given a format alone, or a folder, is named as GoogleTest names it: test_detail in the
+// working directory, or the program's name in the folder, numbered when that file exists.
+TEST_F(ScratchPackage, AReportWithoutAFileNameIsNamedAsGoogleTestNamesIt) {
+  write_layout(PIECES);
+  const std::vector<std::pair<std::string, std::string>> reports{
+      {"xml", "test_detail.xml"},
+      {"json", "test_detail.json"},
+      {"xml:reports/", "reports/" + PROGRAM + ".xml"},
+      {"xml:reports/", "reports/" + PROGRAM + "_1.xml"},
+      {"json:reports/", "reports/" + PROGRAM + ".json"},
+  };
+  for (const auto& [output, file] : reports) {
+    const ProcessResult result =
+        run_process({CHECK_EXECUTABLE, LAYOUT_CHECK, "--gtest_output=" + output}, bounded(root()));
+    expect_outcome(result, 0, "");
+    EXPECT_TRUE(fs::is_regular_file(root() / file)) << output << ": no " << file;
+    EXPECT_GT(fs::file_size(root() / file), 0U) << output;
+  }
+}
 
 }  // namespace

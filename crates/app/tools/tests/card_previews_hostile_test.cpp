@@ -6,7 +6,9 @@
 // and fails the case.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -193,6 +195,21 @@ INSTANTIATE_TEST_SUITE_P(
                         fs::resize_file(folder / "cards.json", 200 * MIB);
                       },
                       1, CARDS + "is larger than 64 MiB"},
+        CardsFileCase{
+            "Socket",
+            [](const fs::path& folder) {
+              const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+              sockaddr_un address{.sun_family = AF_UNIX, .sun_path = {}};
+              const std::string name = (folder / "cards.json").string();
+              ASSERT_LT(name.size(), sizeof address.sun_path);
+              std::copy(name.begin(), name.end(), address.sun_path);
+              ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+              close(fd);
+            },
+            1, CARDS + "is a socket, not a regular file"},
+        content("DuplicateKeyInACard",
+                R"({"cards": [{"title": "t", "image": null, "title": "u", "notes": []}]})", 1,
+                CARDS + R"(cards[0]: the field "title" appears twice; keep one)"),
         content("MisspeltField", R"({"cards": [], "Refresh_state": "Idle"})", 1,
                 CARDS + R"(the top level: unknown field "Refresh_state")"),
         content("DuplicateKey", R"({"cards": [], "cards": [{}]})", 1,
@@ -204,6 +221,12 @@ INSTANTIATE_TEST_SUITE_P(
                         "only"),
         content("NulByteOnTheSecondLine", std::string("{\"cards\":\n  []") + '\0' + "}", 1,
                 CARDS + "not valid JSON: a NUL byte at line 2, column 5"),
+        // After the last bracket, as the file's last byte, the parser would end the text there.
+        content("NulByteAsTheLastByte", std::string(R"({"cards": []})") + '\0', 1,
+                CARDS + "not valid JSON: a NUL byte at line 1, column 14; a cards file is text "
+                        "only"),
+        content("NulByteAfterTheLastLineBreak", std::string("{\"cards\": []}\n") + '\0', 1,
+                CARDS + "not valid JSON: a NUL byte at line 2, column 1"),
         content("NestedOneLevelBelowTheLimit", nested(63), 1,
                 CARDS + "cards[0]: must be an object, not an array"),
         content("NestedAtTheLimit", nested(64), 1,
@@ -418,6 +441,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "card_previews: unknown option -cards.json; to read a file of that name, "
                         "put -- before it"},
                     CommandLineCase{"FileAfterTheEndOfOptions", {"--", "-cards.json"}, 0, ""},
+                    // A dash alone is a file name, as for the other programs of the package.
+                    CommandLineCase{"ADashAlone", {"-"}, 1, "card_previews: -: cannot be opened"},
                     CommandLineCase{"VariantsAfterTheEndOfOptions",
                                     {"--", "--variants"},
                                     1,
@@ -432,6 +457,27 @@ INSTANTIATE_TEST_SUITE_P(
                                     "card_previews: a\\xE2\\x80\\xA8b\\xE2\\x81\\xA8.json: "
                                     "cannot be opened"}),
     [](const auto& info) { return info.param.name; });
+
+TEST_F(ScratchFolder, HelpIsTheUsageOnStandardOutput) {
+  for (const std::string option : {"--help", "-h"}) {
+    const ProcessResult help = run_process({CARD_PREVIEWS, option}, bounded(root()));
+    EXPECT_EQ(help.exit_code, 0) << option << ": " << help.err;
+    EXPECT_EQ(help.out,
+              "usage: card_previews [--] CARDS.json | --variants | --limits | --version\n")
+        << option;
+    EXPECT_EQ(help.err, "") << option;
+  }
+}
+
+// A warning shows at most 60 characters of a title, whole characters, and says that it cut it.
+TEST_F(ScratchFolder, AWarningCutsALongTitle) {
+  write_file(root() / "cards.json", R"({"cards": [{"title": ")" + std::string(59, 'T') + "\u00e9" +
+                                        std::string(40, 'x') +
+                                        R"(", "image": "gone.png", "notes": []}]})");
+  expect_outcome(run_process({CARD_PREVIEWS, "cards.json"}, bounded(root())), 0,
+                 R"(card_previews: warning: cards.json: cards[0] ")" + std::string(59, 'T') +
+                     "\xC3\xA9...\": image \"gone.png\" cannot be opened");
+}
 
 // --version is one line on standard output; after --, a file of that name.
 TEST_F(ScratchFolder, VersionIsOneLineUnlessAfterTheEndOfOptions) {
@@ -455,6 +501,33 @@ TEST_F(ScratchFolder, LimitsAreTheImageLimits) {
   EXPECT_EQ(limits.err, "");
   expect_outcome(run_process({CARD_PREVIEWS, "--", "--limits"}, bounded(root())), 1,
                  "card_previews: --limits: cannot be opened");
+}
+
+// What scripts read is the text itself, so its layout is part of it: two spaces a level, one
+// variant a line, the enumerations in the order of their names.
+TEST_F(ScratchFolder, VariantsIsItsExactText) {
+  const ProcessResult variants = run_process({CARD_PREVIEWS, "--variants"}, bounded(root()));
+  EXPECT_EQ(variants.exit_code, 0) << variants.err;
+  EXPECT_EQ(variants.out,
+            "{\n"
+            "  \"CardState\": [\n"
+            "    \"Ready\",\n"
+            "    \"MissingImage\",\n"
+            "    \"MissingNote\",\n"
+            "    \"MissingPartialData\"\n"
+            "  ],\n"
+            "  \"RefreshState\": [\n"
+            "    \"Idle\",\n"
+            "    \"Refreshing\",\n"
+            "    \"Error\"\n"
+            "  ],\n"
+            "  \"SelectionState\": [\n"
+            "    \"Hovered\",\n"
+            "    \"Selected\",\n"
+            "    \"None\"\n"
+            "  ]\n"
+            "}\n");
+  EXPECT_EQ(variants.err, "");
 }
 
 TEST_F(ScratchFolder, AFullOutputIsAFailure) {

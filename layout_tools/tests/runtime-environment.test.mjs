@@ -1,0 +1,155 @@
+// What the scripts give the layout's runtime: the checked emoji setup as FONTCONFIG_FILE, a
+// FONTCONFIG_FILE of the user's kept only when fontconfig finds fonts with it, and a Compose file
+// for a locale that has none; each fault said in one line.
+
+import assert from "node:assert/strict";
+import { execFileSync, spawnSync } from "node:child_process";
+import { copyFileSync, mkdirSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { test } from "node:test";
+
+import { makeSetup, systemEmojiFont } from "../lib/emoji-setup.mjs";
+import { ROOT, lines, scratchDir } from "./helpers.mjs";
+
+const HELPER = path.join(ROOT, "layout_tools/runtime-environment.mjs");
+const SYSTEM_COMPOSE = "/usr/share/X11/locale/en_US.UTF-8/Compose";
+
+// Runs the helper with the environment `env` alone (and PATH), and returns { changes, warnings }:
+// what it prints, change by change, and its lines on standard error.
+function runHelper(env) {
+  const run = spawnSync("node", [HELPER, "render-dashboard"], {
+    encoding: "utf8",
+    env: { PATH: process.env.PATH, ...env },
+    timeout: 30_000,
+  });
+  assert.equal(run.status, 0, run.stderr);
+  return { changes: run.stdout.split("\0").filter(Boolean), warnings: lines(run.stderr) };
+}
+
+test("the emoji setup is given to fontconfig, and a FONTCONFIG_FILE of the user's only when it gives text", async (t) => {
+  const dir = scratchDir(t);
+  const setup = path.join(dir, "emoji-font");
+  const conf = makeSetup(setup, systemEmojiFont());
+  const own = path.join(dir, "own-fonts.conf");
+  copyFileSync("/etc/fonts/fonts.conf", own);
+  const empty = path.join(dir, "empty.conf");
+  writeFileSync(empty, "<fontconfig/>\n");
+  const emojiOnly = path.join(setup, "emoji.conf");
+  const fifo = path.join(dir, "fifo.conf");
+  execFileSync("mkfifo", [fifo]);
+  const base = { EMOJI_FONT_DIR: setup, LANG: "C.UTF-8", HOME: dir };
+  const dropped = (file, reason) =>
+    `render-dashboard: FONTCONFIG_FILE=${JSON.stringify(file)} is not used: ${reason}; the system's font setup is used instead`;
+  // [name, environment, changes, warnings]
+  const cases = [
+    ["no FONTCONFIG_FILE", {}, [`FONTCONFIG_FILE=${conf}`], []],
+    ["HOME unset", { HOME: undefined }, [`FONTCONFIG_FILE=${conf}`], []],
+    ["the system's own", { FONTCONFIG_FILE: "/etc/fonts/fonts.conf" }, [`FONTCONFIG_FILE=${conf}`], []],
+    ["a setup of the user's that has fonts", { FONTCONFIG_FILE: own }, [], []],
+    [
+      "a missing file",
+      { FONTCONFIG_FILE: path.join(dir, "missing.conf") },
+      ["FONTCONFIG_FILE", `FONTCONFIG_FILE=${conf}`],
+      [dropped(path.join(dir, "missing.conf"), "it does not exist")],
+    ],
+    [
+      "a relative name",
+      { FONTCONFIG_FILE: "fonts.conf" },
+      ["FONTCONFIG_FILE", `FONTCONFIG_FILE=${conf}`],
+      [dropped("fonts.conf", "it is not an absolute path")],
+    ],
+    [
+      "a setup without fonts",
+      { FONTCONFIG_FILE: empty },
+      ["FONTCONFIG_FILE", `FONTCONFIG_FILE=${conf}`],
+      [dropped(empty, "fontconfig finds no font for English text with it")],
+    ],
+    [
+      "a setup of the emoji font alone",
+      { FONTCONFIG_FILE: emojiOnly },
+      ["FONTCONFIG_FILE", `FONTCONFIG_FILE=${conf}`],
+      [dropped(emojiOnly, "fontconfig finds no font for English text with it")],
+    ],
+    [
+      "a FIFO",
+      { FONTCONFIG_FILE: fifo },
+      ["FONTCONFIG_FILE", `FONTCONFIG_FILE=${conf}`],
+      [dropped(fifo, "it is not a regular file")],
+    ],
+    [
+      "no emoji setup",
+      { EMOJI_FONT_DIR: path.join(dir, "nowhere") },
+      [],
+      [
+        `render-dashboard: emoji with a variation selector will show as boxes: ${path.join(dir, "nowhere")} does not exist`,
+      ],
+    ],
+    [
+      "an emoji setup named by a relative path",
+      { EMOJI_FONT_DIR: "emoji-font" },
+      [],
+      [
+        'render-dashboard: emoji with a variation selector will show as boxes: EMOJI_FONT_DIR "emoji-font" is not an absolute path',
+      ],
+    ],
+    [
+      "neither a usable FONTCONFIG_FILE nor a setup",
+      { FONTCONFIG_FILE: empty, EMOJI_FONT_DIR: path.join(dir, "nowhere") },
+      ["FONTCONFIG_FILE"],
+      [
+        dropped(empty, "fontconfig finds no font for English text with it"),
+        `render-dashboard: emoji with a variation selector will show as boxes: ${path.join(dir, "nowhere")} does not exist`,
+      ],
+    ],
+  ];
+  for (const [name, env, changes, warnings] of cases) {
+    await t.test(name, () => {
+      const merged = Object.fromEntries(Object.entries({ ...base, ...env }).filter(([, value]) => value !== undefined));
+      assert.deepEqual(runHelper(merged), { changes, warnings });
+    });
+  }
+});
+
+test("a locale without a Compose file gets C.UTF-8's, and one with its own keeps it", async (t) => {
+  const dir = scratchDir(t);
+  // A locale folder of the test's own: an alias to a locale that has a Compose file, and one to
+  // a locale that has none.
+  const localeDir = path.join(dir, "locale");
+  mkdirSync(path.join(localeDir, "own"), { recursive: true });
+  writeFileSync(path.join(localeDir, "own/Compose"), "");
+  writeFileSync(path.join(localeDir, "en_US.UTF-8"), "");
+  writeFileSync(path.join(localeDir, "locale.alias"), "# aliases\nxx_XX:\t\town.UTF-8\nyy_YY\t\tnone.UTF-8\n");
+  writeFileSync(path.join(localeDir, "compose.dir"), "# files\nown/Compose\t\town.UTF-8\nen_US.UTF-8\t\tC.UTF-8\n");
+  const home = path.join(dir, "home");
+  const withXCompose = path.join(dir, "with-xcompose");
+  mkdirSync(home);
+  mkdirSync(withXCompose);
+  writeFileSync(path.join(withXCompose, ".XCompose"), "");
+  const fallback = (file) => [`XCOMPOSEFILE=${file}`];
+  // [name, environment, changes]
+  const cases = [
+    ["LANG=zz_ZZ.UTF-8", { LANG: "zz_ZZ.UTF-8" }, fallback(SYSTEM_COMPOSE)],
+    ["LC_ALL before LANG", { LC_ALL: "zz_ZZ.UTF-8", LANG: "de_DE.UTF-8" }, fallback(SYSTEM_COMPOSE)],
+    ["LC_CTYPE before LANG", { LC_CTYPE: "de_DE.UTF-8", LANG: "zz_ZZ.UTF-8" }, []],
+    ["LANG=de_DE.UTF-8", { LANG: "de_DE.UTF-8" }, []],
+    ["LANG=C.UTF-8", { LANG: "C.UTF-8" }, []],
+    ["no locale at all", {}, []],
+    ["an XCOMPOSEFILE of the user's", { LANG: "zz_ZZ.UTF-8", XCOMPOSEFILE: "/nowhere" }, []],
+    ["a ~/.XCompose of the user's", { LANG: "zz_ZZ.UTF-8", HOME: withXCompose }, []],
+    ["an alias to a locale with one", { LANG: "xx_XX", XLOCALEDIR: localeDir }, []],
+    [
+      "an alias to a locale without",
+      { LANG: "yy_YY", XLOCALEDIR: localeDir },
+      fallback(path.join(localeDir, "en_US.UTF-8")),
+    ],
+  ];
+  for (const [name, env, changes] of cases) {
+    await t.test(name, () => {
+      const result = runHelper({ HOME: home, EMOJI_FONT_DIR: "/nowhere", ...env });
+      assert.deepEqual(
+        result.changes.filter((change) => change.startsWith("XCOMPOSEFILE")),
+        changes,
+      );
+    });
+  }
+});
