@@ -21,8 +21,12 @@ const JOINING_LETTER =
 const LETTER_OR_MARK = /^[\p{L}\p{M}]/u;
 
 // A text element of the layout's kind, never shown, whose width says how wide a line is.
-const LineMeasure = slint.loadSource(
-  `export component LineMeasure inherits Window {
+// Compiled when first asked for rather than on import: the program checks the runtime's
+// environment (SLINT_STYLE) first, which a compile reads.
+let LineMeasure;
+function lineMeasure() {
+  LineMeasure ??= slint.loadSource(
+    `export component LineMeasure inherits Window {
     in property <string> text;
     in property <string> family;
     in property <length> size;
@@ -36,8 +40,10 @@ const LineMeasure = slint.loadSource(
         wrap: no-wrap;
     }
 }`,
-  "line-measure.slint",
-).LineMeasure;
+    "line-measure.slint",
+  ).LineMeasure;
+  return new LineMeasure();
+}
 
 const graphemes = new Intl.Segmenter(undefined, { granularity: "grapheme" });
 // How many cuts are remembered at most: those of a few thousand cards.
@@ -63,7 +69,7 @@ function cutAfter(clusters, count) {
 // the ellipsis when no cluster does). Needs a display, as any window does. A cut is
 // remembered for as long as the room stays the same.
 export function lineCutter(family) {
-  const measure = new LineMeasure();
+  const measure = lineMeasure();
   measure.family = family;
   const widthOf = (text, { size, weight }) => {
     measure.size = size;

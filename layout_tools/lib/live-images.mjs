@@ -9,14 +9,15 @@ import { imageLoader } from "./images.mjs";
 
 // Slint copies the pixels of an image each time a card is given them; an image it made itself
 // is shared instead. Passing the pixels through this holder makes one.
-// It is made with the window, which needs the display.
-const ImageHolder = slint.loadSource(
-  "export component ImageHolder inherits Window { in-out property <image> image; }",
-  "image-holder.slint",
-).ImageHolder;
+// It is made with the window, which needs the display, and compiled then rather than on import:
+// the program checks the runtime's environment (SLINT_STYLE) first, which a compile reads.
 let imageHolder;
 // Makes the holder of the images, once a window can be made.
 export function startImageHolder() {
+  const { ImageHolder } = slint.loadSource(
+    "export component ImageHolder inherits Window { in-out property <image> image; }",
+    "image-holder.slint",
+  );
   imageHolder = new ImageHolder();
 }
 function toSlintImage(pixels) {
