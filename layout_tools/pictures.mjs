@@ -12,7 +12,8 @@ import path from "node:path";
 import { PNG } from "pngjs";
 
 import { ROOT, startDashboard, startVirtualScreen } from "./lib/live.mjs";
-import { cardGrid, themeColor } from "./lib/picture.mjs";
+import { readLayoutFacts } from "./lib/layout-facts.mjs";
+import { cardGrid } from "./lib/picture.mjs";
 
 // The card the pictures select: the sample card with the longest note.
 const SELECTED_CARD = 1;
@@ -37,10 +38,10 @@ let dashboard = null;
 let status = 0;
 try {
   dashboard = await startDashboard({ display: screen.display, eventsFile: path.join(work, "events.log") });
-  const gridBackground = themeColor(path.join(ROOT, "crates/app/ui/dashboard.slint"), "grid-background");
-  const { rows } = cardGrid(await dashboard.picture(), gridBackground);
-  const row = rows[Math.floor(SELECTED_CARD / 3)];
-  const card = row.cards[SELECTED_CARD % 3];
+  const { columns, theme } = await readLayoutFacts(path.join(ROOT, "crates/app/ui/dashboard.slint"));
+  const { rows } = cardGrid(await dashboard.picture(), theme.light["grid-background"]);
+  const row = rows[Math.floor(SELECTED_CARD / columns)];
+  const card = row.cards[SELECTED_CARD % columns];
   dashboard.click(Math.round((card.left + card.right) / 2), Math.round((row.top + row.bottom) / 2));
   await dashboard.waitForEvent(`selected ${SELECTED_CARD}`);
   dashboard.pointAt(2000, 2000);

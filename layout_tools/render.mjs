@@ -1,10 +1,11 @@
-// render LAYOUT.slint ROWS.json IMAGE_DIR OUT.png WIDTH HEIGHT CARDS_NAME
+// render LAYOUT.slint ROWS.json IMAGE_DIR OUT.png WIDTH HEIGHT CARDS_NAME CARD_PREVIEWS
 //
 // Shows the layout's Dashboard with the rows that card_previews wrote, on the X display in
 // DISPLAY at the top left of the screen, and saves a picture of the window's WIDTH x HEIGHT
 // pixels as the new file OUT.png. The screen is meant to be a virtual one started for this
 // picture alone. Image paths in the rows are read relative to IMAGE_DIR; CARDS_NAME is the cards
-// file the rows came from, as messages name it.
+// file the rows came from, as messages name it; CARD_PREVIEWS the program that wrote them, whose
+// image limits the render applies again.
 //
 // A card whose image cannot be decoded shows the placeholder and the state card_previews gave it
 // for having no image, with one warning line on standard error. Exits 1 with the compiler's
@@ -19,14 +20,13 @@ import path from "node:path";
 
 import * as slint from "slint-ui";
 
-import { compileLayout } from "./lib/compile.mjs";
-import { fontCoverage } from "./lib/font-coverage.mjs";
-import { imageLoader } from "./lib/images.mjs";
+import { connectCardsInView } from "./lib/cards-in-view.mjs";
+import { readImageLimits } from "./lib/card-previews.mjs";
+import { cardImageOrNone, imageLoader } from "./lib/images.mjs";
 import { printable } from "./lib/printable.mjs";
 import { toSlintRows } from "./lib/rows.mjs";
 import { checkSlintEnvironment } from "./lib/slint-environment.mjs";
-import { applyTheme } from "./lib/theme.mjs";
-import { cjkFontFor, loadCatalogue, wantedLanguages } from "./lib/translations.mjs";
+import { compileForUser } from "./lib/user-layout.mjs";
 
 checkSlintEnvironment("render");
 
@@ -37,7 +37,7 @@ const MAX_LOOKS = 40;
 // Longest one screenshot may take.
 const PICTURE_TIMEOUT_MS = 10_000;
 
-const [layoutPath, rowsPath, imageDir, out, width, height, cardsName] = process.argv.slice(2);
+const [layoutPath, rowsPath, imageDir, out, width, height, cardsName, cardPreviews] = process.argv.slice(2);
 
 function fail(message) {
   console.error(`render: ${printable(message)}`);
@@ -57,33 +57,27 @@ function takePicture(width, height) {
   );
 }
 
-if (!cardsName) {
-  fail("usage: render LAYOUT.slint ROWS.json IMAGE_DIR OUT.png WIDTH HEIGHT CARDS_NAME");
+if (!cardPreviews) {
+  fail("usage: render LAYOUT.slint ROWS.json IMAGE_DIR OUT.png WIDTH HEIGHT CARDS_NAME CARD_PREVIEWS");
 }
 
-// The language the environment asks for (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
-const languages = wantedLanguages(process.env);
-const catalogue = loadCatalogue(languages);
-const compiled = compileLayout(layoutPath, catalogue);
-if (!compiled.ok) {
-  console.error([`render: ${printable(layoutPath)} does not compile:`, ...compiled.diagnostics].join("\n"));
-  process.exit(1);
-}
+const { layout, dress } = compileForUser("render", layoutPath, process.env);
 const rows = JSON.parse(readFileSync(rowsPath, "utf8"));
-const dashboard = new compiled.module.Dashboard();
-// DASHBOARD_THEME: light or dark; empty, the style's colour scheme.
-applyTheme(dashboard, process.env.DASHBOARD_THEME);
-dashboard.right_to_left = catalogue?.rightToLeft ?? false;
-dashboard.font_family = cjkFontFor(languages) ?? dashboard.font_family;
-const inLayoutFont = fontCoverage(dashboard.font_family);
+const dashboard = new layout.Dashboard();
+dress(dashboard);
 
 // Slint copies the pixels of an image each time a card is given them; an image it made itself is
 // shared instead. Passing the pixels through a card of the dashboard makes one.
 function toSlintImage(pixels) {
-  dashboard.cards = [{ title: "", preview: "", state: "ready", selection: "none", image: pixels }];
-  return dashboard.cards.rowData(0).image;
+  dashboard.cards_in_view = [{ title: "", preview: "", state: "ready", selection: "none", image: pixels }];
+  return dashboard.cards_in_view.rowData(0).image;
 }
-const loadImage = imageLoader(toSlintImage);
+let loadImage;
+try {
+  loadImage = imageLoader(toSlintImage, readImageLimits(cardPreviews));
+} catch (error) {
+  fail(error.message);
+}
 
 // card_previews checked each image at the path the kernel resolves from the cards file's folder,
 // and so must the render: IMAGE_DIR is a link to that folder, and joining the two lexically, as
@@ -92,47 +86,18 @@ function imagePath(image) {
   return path.isAbsolute(image) ? image : `${imageDir}/${image}`;
 }
 
-function imageOfCard(image, index) {
-  try {
-    return loadImage(imagePath(image));
-  } catch (error) {
-    const title = rows.cards[index].title;
-    console.error(
-      printable(
-        `render: warning: ${cardsName}: cards[${index}] "${title}": image "${image}" cannot be shown (${error.message}); the card shows no image`,
-      ),
-    );
-    return undefined;
-  }
-}
+const imageOfCard = cardImageOrNone("render", cardsName, rows, (image) => loadImage(imagePath(image)));
 
-// The layout reads the cards through a model, which hands it a row only when the row comes into
-// view: a plain array would be copied whole into the layout's own values first. A plain array is
-// converted at once, though, so one of each shape of row (with an image and without) is given
-// that way first, and a row the layout cannot take fails here rather than showing as an empty
-// card.
-class CardsModel extends slint.Model {
-  constructor(cards) {
-    super();
-    this.cards = cards;
-  }
-
-  rowCount() {
-    return this.cards.length;
-  }
-
-  rowData(row) {
-    return this.cards[row];
-  }
-}
-
+// A plain array is converted at once, so one of each shape of row (with an image and without) is
+// given that way first, and a row the layout cannot take fails here rather than showing as an
+// empty card. The grid then takes the cards of the rows in view, however many there are.
 try {
-  const slintRows = toSlintRows(rows, compiled.module, imageOfCard, inLayoutFont);
+  const slintRows = toSlintRows(rows, layout, imageOfCard);
   dashboard.refresh_state = slintRows.refreshState;
   const withImage = slintRows.cards.find((card) => card.image !== undefined);
   const withoutImage = slintRows.cards.find((card) => card.image === undefined);
-  dashboard.cards = [withImage, withoutImage].filter((card) => card !== undefined);
-  dashboard.cards = new CardsModel(slintRows.cards);
+  dashboard.cards_in_view = [withImage, withoutImage].filter((card) => card !== undefined);
+  connectCardsInView(dashboard, (index) => slintRows.cards[index]).show(slintRows.cards.length);
 } catch (error) {
   fail(`the layout does not take the rows of ${cardsName}: ${error.message}`);
 }

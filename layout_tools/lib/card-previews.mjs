@@ -1,7 +1,7 @@
 // Running card_previews, the program that gives each card of a cards file the preview and state
 // that the view model computes.
 
-import { execFile } from "node:child_process";
+import { execFile, execFileSync } from "node:child_process";
 
 // Longest card_previews may take on one cards file.
 export const CARD_PREVIEWS_LIMIT_MS = 30_000;
@@ -9,6 +9,25 @@ export const CARD_PREVIEWS_LIMIT_MS = 30_000;
 // Returns the last line of `text` that is not blank, or "" when there is none.
 function lastLine(text) {
   return text.split("\n").findLast((line) => line.trim() !== "") ?? "";
+}
+
+// Returns the limits that `cardPreviews` applies to the cards' images (card_previews --limits):
+// { max_image_file_bytes, max_image_pixels, max_total_image_pixels }. Throws an Error saying why
+// when it cannot tell them.
+export function readImageLimits(cardPreviews) {
+  try {
+    return JSON.parse(
+      execFileSync(cardPreviews, ["--limits"], {
+        encoding: "utf8",
+        timeout: CARD_PREVIEWS_LIMIT_MS,
+        stdio: ["ignore", "pipe", "pipe"],
+      }),
+    );
+  } catch (error) {
+    throw new Error(
+      `cannot ask ${cardPreviews} for the image limits: ${lastLine(String(error.stderr ?? "")) || error.message}`,
+    );
+  }
 }
 
 // Resolves to { rows, warnings }: the rows that `cardPreviews` prints for `cardsFile` (see

@@ -1,6 +1,7 @@
 // Loads a layout through the Slint compiler and reports what the compiler said.
 
-import { readFileSync } from "node:fs";
+import { readFileSync, readdirSync } from "node:fs";
+import path from "node:path";
 
 import * as slint from "slint-ui";
 
@@ -18,17 +19,35 @@ export function formatDiagnostics(diagnostics) {
   });
 }
 
-// Compiles the layout at `layoutPath`, its shown strings translated from `catalogue` (see
-// translations.mjs) when one is given. Returns { ok: true, module } when it compiles, and
-// { ok: false, diagnostics: [lines] } with the compiler's own diagnostics when it does not.
-// Anything else that goes wrong (a missing file, a broken toolchain) is thrown.
+// Returns the layout's files: the .slint files in the folder of `layoutPath` and in the folders
+// below it, `layoutPath` first and the others sorted by name.
+export function layoutFiles(layoutPath) {
+  const filesBelow = (folder) =>
+    readdirSync(folder, { withFileTypes: true }).flatMap((entry) => {
+      const file = path.join(folder, entry.name);
+      if (entry.isDirectory()) return filesBelow(file);
+      return entry.name.endsWith(".slint") ? [file] : [];
+    });
+  const first = path.normalize(layoutPath);
+  return [
+    first,
+    ...filesBelow(path.dirname(first))
+      .filter((file) => file !== first)
+      .sort(),
+  ];
+}
+
+// Compiles the layout at `layoutPath` and the files it imports, the strings they show translated
+// from `catalogue` (see translations.mjs) when one is given. Returns { ok: true, module } when it
+// compiles, and { ok: false, diagnostics: [lines] } with the compiler's own diagnostics when it
+// does not. Anything else that goes wrong (a missing file, a broken toolchain) is thrown.
 export function compileLayout(layoutPath, catalogue = null) {
   try {
     if (!catalogue) return { ok: true, module: slint.loadFile(layoutPath) };
-    return {
-      ok: true,
-      module: slint.loadSource(translateLayout(readFileSync(layoutPath, "utf8"), catalogue), layoutPath),
-    };
+    // Each file is translated as the compiler reads it: the compiler reads the files that the
+    // layout imports through `fileLoader`, and is given the layout's own.
+    const translated = (file) => translateLayout(readFileSync(file, "utf8"), catalogue);
+    return { ok: true, module: slint.loadSource(translated(layoutPath), layoutPath, { fileLoader: translated }) };
   } catch (error) {
     if (error instanceof slint.CompileError) {
       return { ok: false, diagnostics: formatDiagnostics(error.diagnostics) };

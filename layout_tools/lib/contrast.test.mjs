@@ -2,15 +2,11 @@
 // that must stay readable, in both themes.
 
 import assert from "node:assert/strict";
-import path from "node:path";
 import { test } from "node:test";
-import { fileURLToPath } from "node:url";
 
+import { LAYOUT_FACTS, themeColor } from "../tests/helpers.mjs";
 import { blend, contrastRatio, parseHex } from "./contrast.mjs";
-import { themeColor } from "./picture.mjs";
 import { READABLE_PAIRS, THEMES } from "./theme.mjs";
-
-const LAYOUT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../../crates/app/ui/dashboard.slint");
 
 test("the contrast ratio matches the published figures, whichever colour is lighter", () => {
   // [first, second, ratio]: #777777 on white is the grey just short of 4.5:1, #767676 the one just
@@ -42,9 +38,9 @@ for (const theme of THEMES) {
   test(`every text and badge of the ${theme} theme reads at its WCAG 2.1 AA contrast`, () => {
     const failures = [];
     for (const pair of READABLE_PAIRS) {
-      const ink = parseHex(themeColor(LAYOUT, pair.ink, theme));
-      const under = parseHex(themeColor(LAYOUT, pair.on, theme));
-      const background = pair.pill ? blend(ink, pair.pill, under) : under;
+      const ink = parseHex(themeColor(pair.ink, theme));
+      const under = parseHex(themeColor(pair.on, theme));
+      const background = pair.pill ? blend(ink, LAYOUT_FACTS.theme[theme][pair.pill], under) : under;
       const ratio = contrastRatio(ink, background);
       if (ratio < pair.minimum) {
         const on = pair.pill ? `its pill on ${pair.on}` : pair.on;
@@ -58,11 +54,11 @@ for (const theme of THEMES) {
 test("the two themes differ in every colour, and the grid's background is unlike any other", () => {
   const names = [...new Set(READABLE_PAIRS.flatMap((pair) => [pair.ink, pair.on])), "grid-background"];
   for (const name of names) {
-    assert.notEqual(themeColor(LAYOUT, name, "light"), themeColor(LAYOUT, name, "dark"), name);
+    assert.notEqual(themeColor(name, "light"), themeColor(name, "dark"), name);
   }
   for (const theme of THEMES) {
-    const grid = themeColor(LAYOUT, "grid-background", theme);
-    const same = names.filter((name) => name !== "grid-background" && themeColor(LAYOUT, name, theme) === grid);
+    const grid = themeColor("grid-background", theme);
+    const same = names.filter((name) => name !== "grid-background" && themeColor(name, theme) === grid);
     assert.deepEqual(same, [], `${theme}: colours equal to the grid's background`);
   }
 });

@@ -5,21 +5,19 @@ import { closeSync, constants, fstatSync, openSync, readSync } from "node:fs";
 
 import { PNG } from "pngjs";
 
-// The limits of crates/app/tools/card_images.hpp, applied again when the file is decoded.
-export const MAX_IMAGE_FILE_BYTES = 32 * 1024 * 1024;
-export const MAX_IMAGE_PIXELS = 4096 * 4096;
+import { printable } from "./printable.mjs";
 
 const PNG_SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
 
-// Returns the bytes of the regular file at `file`, at most MAX_IMAGE_FILE_BYTES of them. Throws
-// an Error saying what is wrong: a FIFO is opened without waiting for a writer and, like a
-// device or a directory, refused before anything is read.
-function readImageFile(file) {
+// Returns the bytes of the regular file at `file`, at most `limits.max_image_file_bytes` of them.
+// Throws an Error saying what is wrong: a FIFO is opened without waiting for a writer and, like
+// a device or a directory, refused before anything is read.
+function readImageFile(file, limits) {
   const fd = openSync(file, constants.O_RDONLY | constants.O_NONBLOCK | constants.O_NOCTTY);
   try {
     const status = fstatSync(fd);
     if (!status.isFile()) throw new Error("is not a regular file");
-    if (status.size > MAX_IMAGE_FILE_BYTES) throw new Error("is larger than the limit for an image");
+    if (status.size > limits.max_image_file_bytes) throw new Error("is larger than the limit for an image");
     const bytes = Buffer.alloc(status.size);
     let filled = 0;
     while (filled < bytes.length) {
@@ -36,15 +34,16 @@ function readImageFile(file) {
 // Returns the pixels of the PNG `bytes` as { width, height, data } with 4 bytes (RGBA) a pixel,
 // `data` a Uint8ClampedArray over the decoded bytes. The runtime takes pixels of any other array
 // type too, but then never frees them: each image it is given stays in memory, which a picture
-// replaced on every refresh turns into unbounded growth. Throws when the
-// header is not a PNG's or declares more than MAX_IMAGE_PIXELS, before decoding.
-function decodePng(bytes) {
+// replaced on every refresh turns into unbounded growth. Throws when the header is not a PNG's or
+// declares more than `limits.max_image_pixels`, before decoding.
+function decodePng(bytes, limits) {
   if (bytes.length < 24 || !bytes.subarray(0, 8).equals(PNG_SIGNATURE) || bytes.toString("latin1", 12, 16) !== "IHDR") {
     throw new Error("is not a PNG image (no PNG header)");
   }
   const width = bytes.readUInt32BE(16);
   const height = bytes.readUInt32BE(20);
-  if (width * height > MAX_IMAGE_PIXELS) throw new Error(`declares ${width}x${height} pixels, more than the limit`);
+  if (width * height > limits.max_image_pixels)
+    throw new Error(`declares ${width}x${height} pixels, more than the limit`);
   let png;
   try {
     png = PNG.sync.read(bytes);
@@ -60,13 +59,15 @@ function decodePng(bytes) {
 
 // Returns a loader: `load(file)` gives the pixels of the PNG at `file` (as `convert(pixels)`
 // makes them), or throws an Error saying why it cannot. Each file is read, decoded and converted
-// once, however often it is asked for; a failure is remembered as well.
-export function imageLoader(convert) {
+// once, however often it is asked for; a failure is remembered as well. `limits` are those of
+// card_previews --limits (see readImageLimits in card-previews.mjs), applied again when the file
+// is decoded, should it have changed since card_previews looked at it.
+export function imageLoader(convert, limits) {
   const loaded = new Map();
   return (file) => {
     if (!loaded.has(file)) {
       try {
-        loaded.set(file, { image: convert(decodePng(readImageFile(file))) });
+        loaded.set(file, { image: convert(decodePng(readImageFile(file, limits), limits)) });
       } catch (error) {
         loaded.set(file, { error });
       }
@@ -74,5 +75,25 @@ export function imageLoader(convert) {
     const { image, error } = loaded.get(file);
     if (error) throw error;
     return image;
+  };
+}
+
+// Returns the image loader that toSlintRows (rows.mjs) takes for `rows`, the rows of the cards
+// file `cardsName`: the image of card `index` that `load(image)` gives, or undefined, the card
+// then showing no image, after one warning line from `program` naming the file, the card, its
+// image and why it cannot be shown.
+export function cardImageOrNone(program, cardsName, rows, load) {
+  return (image, index) => {
+    try {
+      return load(image);
+    } catch (error) {
+      const title = rows.cards[index].title;
+      console.error(
+        printable(
+          `${program}: warning: ${cardsName}: cards[${index}] "${title}": image "${image}" cannot be shown (${error.message}); the card shows no image`,
+        ),
+      );
+      return undefined;
+    }
   };
 }

@@ -94,15 +94,3 @@ export function writeEnlargedCrop(picture, box, scale, file) {
   }
   writeFileSync(file, PNG.sync.write(crop));
 }
-
-// Returns the colour `name` of the layout's `theme` ("light" or "dark") at `layoutPath`, as
-// "#rrggbb", following a colour defined as another of the theme's colours. Throws when the layout
-// defines no such colour.
-export function themeColor(layoutPath, name, theme = "light") {
-  const source = readFileSync(layoutPath, "utf8");
-  const colour = new RegExp(`\\b${name}:\\s*dark\\s*\\?\\s*(#[0-9a-fA-F]{6})\\s*:\\s*(#[0-9a-fA-F]{6})`).exec(source);
-  if (colour) return theme === "dark" ? colour[1] : colour[2];
-  const alias = new RegExp(`\\bproperty <color> ${name}:\\s*([a-z-]+);`).exec(source);
-  if (alias) return themeColor(layoutPath, alias[1], theme);
-  throw new Error(`the layout's theme defines no ${name} colour`);
-}

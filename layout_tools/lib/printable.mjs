@@ -14,3 +14,22 @@ export function printable(text) {
     return code <= 0xff ? `\\x${code.toString(16).toUpperCase().padStart(2, "0")}` : `\\u{${code.toString(16)}}`;
   });
 }
+
+// Returns `bytes` as text: ASCII as it is, but a backslash doubled and any other byte as "\xHH".
+export function escapedBytes(bytes) {
+  return [...bytes]
+    .map((byte) =>
+      byte === 0x5c
+        ? "\\\\"
+        : byte < 0x80
+          ? String.fromCharCode(byte)
+          : `\\x${byte.toString(16).toUpperCase().padStart(2, "0")}`,
+    )
+    .join("");
+}
+
+// Returns `text` on one line: each run of whitespace, line breaks included, as one space, and
+// any other control character escaped.
+export function oneLine(text) {
+  return printable(text.replace(/\s+/g, " ").trim());
+}

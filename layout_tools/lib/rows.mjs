@@ -27,31 +27,13 @@ export function readsRightToLeft(text) {
   return firstLetter !== null && RIGHT_TO_LEFT_LETTER.test(firstLetter[0]);
 }
 
-// Letters of the scripts the layout's text element cuts after a whole glyph, and what any script
-// shares (digits, punctuation, spaces, combining marks); emoji are left out.
-const SIMPLE_SCRIPT_TEXT =
-  /^[\p{Script=Latin}\p{Script=Greek}\p{Script=Cyrillic}\p{Script=Common}\p{Script=Inherited}]*$/u;
-const PICTOGRAPH = /\p{Extended_Pictographic}/u;
-
-// Returns whether every character of `text` is in a simple script (Latin, Greek or Cyrillic
-// letters, or digits, punctuation and spaces, and no emoji) and drawn by the layout's own font:
-// `inLayoutFont(codePoint)` tells whether that font has it. The text element's own cut places its
-// ellipsis right only in such a line; where a fallback font draws a character (an accented Greek
-// or Czech letter the CJK font lacks), it pushes the ellipsis past the line's end.
-export function inSimpleScript(text, inLayoutFont) {
-  if (!SIMPLE_SCRIPT_TEXT.test(text) || PICTOGRAPH.test(text)) return false;
-  for (const character of text) {
-    if (!inLayoutFont(character.codePointAt(0))) return false;
-  }
-  return true;
-}
-
 // Returns { refreshState, cards } for the Dashboard's refresh-state and cards properties, with
 // the enumerations of `layout` (the compiled layout module). `loadImage(path, index)` gives the
 // pixels of the image of card `index`, or undefined when it cannot be shown; a card without an
-// image shows the placeholder, and the state card_previews gave it for having no image.
-// `inLayoutFont(codePoint)` tells whether the layout's font has a character (see inSimpleScript).
-export function toSlintRows(rows, layout, loadImage, inLayoutFont) {
+// image shows the placeholder, and the state card_previews gave it for having no image. The lines
+// the card shows are its whole title and preview until the grid cuts them to its width (see
+// cards-in-view.mjs).
+export function toSlintRows(rows, layout, loadImage) {
   return {
     refreshState: variantOf(layout.RefreshState, "RefreshState", rows.refresh_state),
     cards: rows.cards.map((card, index) => {
@@ -62,8 +44,8 @@ export function toSlintRows(rows, layout, loadImage, inLayoutFont) {
         preview: card.preview,
         title_right_to_left: readsRightToLeft(card.title),
         preview_right_to_left: readsRightToLeft(card.preview),
-        title_simple_script: inSimpleScript(card.title, inLayoutFont),
-        preview_simple_script: inSimpleScript(card.preview, inLayoutFont),
+        title_line: card.title,
+        preview_line: card.preview,
         state: variantOf(layout.CardState, "CardState", state),
         selection: variantOf(layout.SelectionState, "SelectionState", card.selection),
         image,

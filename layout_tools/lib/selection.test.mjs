@@ -6,8 +6,8 @@ import { test } from "node:test";
 
 import { NO_SELECTION, movedSelection } from "./selection.mjs";
 
-test("the selection moves through the grid in reading order, by columns and by pages", () => {
-  // [from, columns, rows, cards, expected]
+test("the selection moves through a grid of three columns in reading order, by columns and by pages", () => {
+  // [from, columns to move, rows to move, cards, expected]
   const cases = [
     [NO_SELECTION, 1, 0, 5, 0],
     [NO_SELECTION, 0, -1, 5, 0],
@@ -37,9 +37,28 @@ test("the selection moves through the grid in reading order, by columns and by p
   ];
   for (const [from, columns, rows, count, expected] of cases) {
     assert.equal(
-      movedSelection(from, columns, rows, count),
+      movedSelection(from, columns, rows, count, 3),
       expected,
       `from ${from} by (${columns}, ${rows}) among ${count}`,
+    );
+  }
+});
+
+test("the selection keeps its column in a grid of another width", () => {
+  // [from, columns to move, rows to move, cards, grid columns, expected]
+  const cases = [
+    [1, 0, 1, 10, 4, 5],
+    [5, 0, 1, 10, 4, 9],
+    [6, 0, 1, 10, 4, 9],
+    [3, 1, 0, 10, 4, 4],
+    [3, 0, 1, 5, 2, 4],
+    [0, 0, 2, 5, 1, 2],
+  ];
+  for (const [from, columnStep, rowStep, count, gridColumns, expected] of cases) {
+    assert.equal(
+      movedSelection(from, columnStep, rowStep, count, gridColumns),
+      expected,
+      `from ${from} by (${columnStep}, ${rowStep}) among ${count} in ${gridColumns} columns`,
     );
   }
 });

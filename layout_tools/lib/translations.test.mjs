@@ -11,10 +11,12 @@ import { fileURLToPath } from "node:url";
 
 import gettextParser from "gettext-parser";
 
+import { layoutFiles } from "./compile.mjs";
 import { CATALOGUE_DIR, cjkFontFor, loadCatalogue, translateLayout, wantedLanguages } from "./translations.mjs";
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
-const LAYOUT = path.join(ROOT, "crates/app/ui/dashboard.slint");
+const LAYOUT_FILES = layoutFiles(path.join(ROOT, "crates/app/ui/dashboard.slint"));
+const layoutSource = () => LAYOUT_FILES.map((file) => readFileSync(file, "utf8")).join("\n");
 
 function scratchDir(t) {
   const dir = mkdtempSync(path.join(tmpdir(), "translations-test-"));
@@ -93,7 +95,14 @@ test("the layout's strings are replaced by their translations, escapes kept, lin
 // Returns the source strings gettext's extractor finds in the layout now.
 function extractedStrings(t) {
   const template = path.join(scratchDir(t), "dashboard.pot");
-  execFileSync("xgettext", ["--language=C", "--keyword=tr", "--from-code=UTF-8", "--output", template, LAYOUT]);
+  execFileSync("xgettext", [
+    "--language=C",
+    "--keyword=tr",
+    "--from-code=UTF-8",
+    "--output",
+    template,
+    ...LAYOUT_FILES,
+  ]);
   const parsed = gettextParser.po.parse(readFileSync(template));
   return Object.keys(parsed.translations[""]).filter((id) => id !== "");
 }
@@ -106,11 +115,13 @@ const placeholders = (text) => (text.match(/\{\d*\}/g) ?? []).sort();
 
 test("every string the layout shows is translated in every catalogue, its placeholders kept", (t) => {
   const shown = extractedStrings(t);
-  const calls = new Set([...readFileSync(LAYOUT, "utf8").matchAll(/@tr\(\s*"((?:[^"\\]|\\.)*)"/g)].map((m) => m[1]));
+  const calls = new Set([...layoutSource().matchAll(/@tr\(\s*"((?:[^"\\]|\\.)*)"/g)].map((m) => m[1]));
   assert.equal(shown.length, calls.size, "the extractor missed some of the layout's @tr strings");
   assert.deepEqual(
-    Object.keys(catalogueEntries(path.join(CATALOGUE_DIR, "dashboard.pot"))).filter(Boolean),
-    shown,
+    Object.keys(catalogueEntries(path.join(CATALOGUE_DIR, "dashboard.pot")))
+      .filter(Boolean)
+      .sort(),
+    [...shown].sort(),
     "dashboard.pot is out of date: run scripts/update-translations",
   );
 
@@ -130,10 +141,11 @@ test("every string the layout shows is translated in every catalogue, its placeh
 });
 
 test("no string the layout shows bypasses @tr", () => {
-  const untranslated = readFileSync(LAYOUT, "utf8")
-    .split("\n")
-    .map((line, index) => ({ line, number: index + 1 }))
-    .filter(({ line }) => /\b(text|title|label|accessible-label|description):\s*"[^"]*\p{L}/u.test(line));
+  const untranslated = LAYOUT_FILES.flatMap((file) =>
+    readFileSync(file, "utf8")
+      .split("\n")
+      .map((line, index) => ({ line, where: `${path.relative(ROOT, file)}:${index + 1}` })),
+  ).filter(({ line }) => /\b(text|title|label|accessible-label|description):\s*"[^"]*\p{L}/u.test(line));
   assert.deepEqual(untranslated, []);
 });
 

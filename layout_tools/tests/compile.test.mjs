@@ -2,7 +2,7 @@
 
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
-import { writeFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
@@ -16,6 +16,22 @@ test("the dashboard layout compiles", () => {
   const result = compileLayout(LAYOUT);
   assert.ok(result.ok, `the Slint compiler rejects the layout:\n${result.diagnostics?.join("\n")}`);
   assert.equal(typeof result.module.Dashboard, "function", "the layout exports no Dashboard component");
+});
+
+// Returns the Slint `source` without its comments: each one, a line's or a block's, is a space;
+// a string literal is kept whole, even where it holds "//".
+function withoutComments(source) {
+  return source.replace(/"(?:[^"\\]|\\.)*"|\/\/[^\n]*|\/\*[\s\S]*?\*\//g, (match) =>
+    match.startsWith('"') ? match : " ",
+  );
+}
+
+test("the layout repeats its cards as card-data and splits the grid's width in three, in code", () => {
+  const code = withoutComments(readFileSync(LAYOUT, "utf8"));
+  assert.match(code, /\bfor card-data(\[[a-z-]+\])? in /, "no `for card-data in` repeater outside comments");
+  assert.match(code, /room \/ 3\b/, "the column width is not the room's `/ 3` outside comments");
+  // The comment stripper itself: comments go, strings stay.
+  assert.equal(withoutComments('a // for card-data\nb /* / 3 */ c "// x" d'), 'a  \nb   c "// x" d');
 });
 
 test("the layout's enumerations have the view model's variants, in order", () => {
@@ -53,7 +69,7 @@ test("a card whose image cannot be shown takes the state card_previews gave it w
     asked.push([image, index]);
     return image === "good.png" ? pixels : undefined;
   };
-  const { cards } = toSlintRows(rows, layout, loadImage, () => true);
+  const { cards } = toSlintRows(rows, layout, loadImage);
   assert.deepEqual(
     cards.map((c) => [c.state, c.image === pixels]),
     [

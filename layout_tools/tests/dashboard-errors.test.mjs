@@ -28,7 +28,7 @@ test("--help prints the usage and what the pointer and keys do", () => {
     assert.equal(run.status, 0, run.stderr);
     assert.match(
       run.stdout,
-      /^usage: dashboard \[--watch\] \[--events FILE\] \[--theme light\|dark\] \[CARDS\.json\]\n/,
+      /^usage: \S*scripts\/dashboard \[--watch\] \[--events FILE\] \[--theme light\|dark\] \[--\] \[CARDS\.json\]\n/,
     );
     assert.match(run.stdout, /arrow keys/);
     assert.equal(run.stderr, "");
@@ -58,14 +58,14 @@ test("a wrong command line, a bad cards file or no display gets one line and a f
       name: "unknown option",
       args: ["--frobnicate"],
       status: 2,
-      line: /^dashboard: unknown option --frobnicate; see 'scripts\/dashboard --help'$/,
+      line: /^dashboard: unknown option --frobnicate; to name a file that starts with '-', put -- before it; see '\S*scripts\/dashboard --help'$/,
     },
     // A line break in an argument is shown escaped, so the message stays one line.
     {
       name: "option with a line break",
       args: ["--x\ny"],
       status: 2,
-      line: /^dashboard: unknown option \$'--x\\ny'; see/,
+      line: /^dashboard: unknown option --x\\x0Ay; /,
     },
     {
       name: "two cards files",
@@ -73,12 +73,38 @@ test("a wrong command line, a bad cards file or no display gets one line and a f
       status: 2,
       line: /^dashboard: one cards file only, got .*good\.json and .*broken\.json; see/,
     },
-    { name: "--events without a file", args: ["--events"], status: 2, line: /^dashboard: --events needs a file; see/ },
+    {
+      name: "--events without a file",
+      args: ["--events"],
+      status: 2,
+      line: /^dashboard: --events needs a value: FILE; see/,
+    },
+    {
+      name: "--events before an option",
+      args: ["--events", "--watch"],
+      status: 2,
+      line: /^dashboard: --events needs a value: FILE; see/,
+    },
+    { name: "--watch with a value", args: ["--watch=yes"], status: 2, line: /^dashboard: --watch takes no value; see/ },
     {
       name: "--theme without a value",
       args: ["--theme"],
       status: 2,
-      line: /^dashboard: --theme needs light or dark; see/,
+      line: /^dashboard: --theme needs a value: light or dark; see/,
+    },
+    {
+      name: "an unknown theme given with =",
+      args: ["--theme=sepia", good],
+      status: 2,
+      line: /^dashboard: --theme sepia: give light or dark; see/,
+    },
+    // The installed launcher names the program by its name, and its man page.
+    {
+      name: "unknown option, installed",
+      args: ["--bogus"],
+      env: { DASHBOARD_INVOKED_AS: "dashboard" },
+      status: 2,
+      line: /^dashboard: unknown option --bogus; .*; see 'dashboard --help' or 'man dashboard'$/,
     },
     {
       name: "an unknown theme",
@@ -90,7 +116,7 @@ test("a wrong command line, a bad cards file or no display gets one line and a f
       name: "missing cards file",
       args: [path.join(dir, "gone.json")],
       status: 1,
-      line: /^dashboard: .*gone\.json: no such file; give a cards file/,
+      line: /^dashboard: .*gone\.json: no such file; give a cards file \(see '\S*dashboard --help'\)$/,
     },
     {
       name: "a folder as the cards file",
@@ -118,7 +144,22 @@ test("a wrong command line, a bad cards file or no display gets one line and a f
       args: [good],
       env: { DISPLAY: "", WAYLAND_DISPLAY: "" },
       status: 1,
-      line: /^dashboard: no display server: neither DISPLAY nor WAYLAND_DISPLAY is set; .*'xvfb-run scripts\/dashboard'$/,
+      line: /^dashboard: no display server: neither DISPLAY nor WAYLAND_DISPLAY is set; .*'xvfb-run \S*scripts\/dashboard'$/,
+    },
+    // Both forms of an option with a value reach the window.
+    {
+      name: "--theme=dark, then a display that does not answer",
+      args: ["--theme=dark", good],
+      env: { DISPLAY: deadDisplay, WAYLAND_DISPLAY: "" },
+      status: 1,
+      line: /^dashboard: cannot open a window \(Failed to open connection to X server\)/,
+    },
+    {
+      name: "no display, installed",
+      args: [good],
+      env: { DISPLAY: "", WAYLAND_DISPLAY: "", DASHBOARD_INVOKED_AS: "dashboard" },
+      status: 1,
+      line: /^dashboard: no display server: .*'xvfb-run dashboard'$/,
     },
     // The runtime itself aborted on each of these with a Rust panic.
     ...[
@@ -147,7 +188,7 @@ test("a wrong command line, a bad cards file or no display gets one line and a f
       args: [good],
       env: { DISPLAY: deadDisplay, WAYLAND_DISPLAY: "" },
       status: 1,
-      line: /^dashboard: cannot open a window \(Failed to open connection to X server\); .*'xvfb-run scripts\/dashboard'$/,
+      line: /^dashboard: cannot open a window \(Failed to open connection to X server\); .*'xvfb-run \S*scripts\/dashboard'$/,
     },
   ];
   for (const c of cases) {

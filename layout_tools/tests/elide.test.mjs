@@ -12,15 +12,13 @@ import path from "node:path";
 import { test } from "node:test";
 
 import { contrastRatio } from "../lib/contrast.mjs";
-import { cardGrid, readPicture, themeColor } from "../lib/picture.mjs";
-import { LAYOUT, runRender, scratchDir } from "./helpers.mjs";
+import { cardGrid, readPicture } from "../lib/picture.mjs";
+import { CARD_LINES, runRender, scratchDir, themeColor } from "./helpers.mjs";
 
-// Where a card's title line lies above the card's bottom edge, at scale 1.
-const TITLE_TOP_FROM_BOTTOM = 92;
-const TITLE_BOTTOM_FROM_BOTTOM = 60;
-const PADDING = 10;
 // The ellipsis: three dots.
 const ELLIPSIS_DOTS = 3;
+// The width of a space of the title's font, at scale 1: about a quarter of its size.
+const SPACE = 4;
 
 // Returns the runs { start, end } of the columns of `box` that hold ink: a pixel that stands out
 // from `background` by 1.5:1 or more.
@@ -66,7 +64,7 @@ for (const { scale, width } of CUTS) {
     assert.equal(run.status, 0, `render-dashboard failed:\n${run.stderr}`);
 
     const picture = readPicture(out);
-    const found = cardGrid(picture, themeColor(LAYOUT, "grid-background")).rows.flatMap((row) =>
+    const found = cardGrid(picture, themeColor("grid-background")).rows.flatMap((row) =>
       row.cards.map((card) => ({ ...card, bottom: row.bottom })),
     );
     assert.equal(found.length, titles.length, `found ${found.length} cards`);
@@ -74,10 +72,10 @@ for (const { scale, width } of CUTS) {
       await t.test(script, () => {
         const card = found[i];
         const line = {
-          left: card.left + PADDING * scale,
-          right: card.right - PADDING * scale,
-          top: card.bottom - TITLE_TOP_FROM_BOTTOM * scale,
-          bottom: card.bottom - TITLE_BOTTOM_FROM_BOTTOM * scale,
+          left: card.left + CARD_LINES.padding * scale,
+          right: card.right - CARD_LINES.padding * scale,
+          top: card.bottom - CARD_LINES.titleTop * scale,
+          bottom: card.bottom - CARD_LINES.titleBottom * scale,
         };
         const background = [
           ...picture.data.subarray(
@@ -98,6 +96,10 @@ for (const { scale, width } of CUTS) {
           [],
           `glyph widths: ${glyphs.join(", ")}`,
         );
+        // The ellipsis follows the last glyph directly: the gap before it is no wider than a space.
+        const [lastGlyph, firstDot] = runs.slice(-ELLIPSIS_DOTS - 1, -ELLIPSIS_DOTS + 1);
+        const gap = firstDot.start - lastGlyph.end - 1;
+        assert.ok(gap <= SPACE * scale, `a gap of ${gap} px before the ellipsis`);
       });
     }
   });

@@ -6,12 +6,41 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
+import { readLayoutFacts } from "../lib/layout-facts.mjs";
+
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 export const LAYOUT = path.join(ROOT, "crates/app/ui/dashboard.slint");
 export const RENDER = path.join(ROOT, "scripts/render-dashboard");
 export const FIXTURES = path.join(ROOT, "layout_tools/tests/fixtures");
 export const CARD_PREVIEWS =
   process.env.CARD_PREVIEWS ?? path.join(ROOT, "build/default/crates/app/tools/card_previews");
+
+// What the compiled layout says of itself: its columns and its theme (see lib/layout-facts.mjs).
+export const LAYOUT_FACTS = await readLayoutFacts(LAYOUT);
+
+// How a card's lines lie, as the theme sizes a card, in pixels at scale 1: `padding`, their room
+// from the card's edges; `belowPicture`, how far the picture's area ends above the card's bottom
+// edge; `titleTop` and `titleBottom`, the edges of the title line's band above that edge, 2 px
+// inside the spacings above and below the line, where nothing else is drawn.
+export const CARD_LINES = (() => {
+  const size = LAYOUT_FACTS.theme.light;
+  const spacing = size["card-spacing"];
+  const belowTitle = size["card-padding"] + size["badge-height"] + spacing + size["preview-line-height"] + spacing;
+  const belowPicture = belowTitle + size["title-line-height"] + spacing;
+  return {
+    padding: size["card-padding"],
+    belowPicture,
+    titleTop: belowPicture - 2,
+    titleBottom: belowTitle - spacing + 2,
+  };
+})();
+
+// Returns the colour `name` of the layout's `theme` ("light" or "dark"), as "#rrggbb".
+export function themeColor(name, theme = "light") {
+  const colour = LAYOUT_FACTS.theme[theme][name];
+  if (typeof colour !== "string") throw new Error(`the layout's theme has no colour ${name}`);
+  return colour;
+}
 
 // Longest a render may take before the test calls it hung.
 export const RENDER_LIMIT_SECONDS = 60;

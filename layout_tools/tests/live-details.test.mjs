@@ -75,6 +75,24 @@ test(
       assert.ok(words.includes("beacons"), `the last note not read after scrolling: ${words.join(" ")}`);
     });
 
+    // Each step: the keys, words that must show after them and words that must not.
+    const pageSteps = [
+      { keys: ["Home"], shown: ["storms"], hidden: ["beacons"] },
+      { keys: ["End"], shown: ["beacons"], hidden: ["storms"] },
+      // The notes are less than two pages long: one page down from the top is their end.
+      { keys: ["Home", "Next"], shown: ["beacons"], hidden: ["storms"], name: "Page Down from the top" },
+      { keys: ["Prior"], shown: ["storms"], hidden: ["beacons"], name: "Page Up back to the top" },
+    ];
+    for (const step of pageSteps) {
+      await t.test(`the details scroll with ${step.name ?? step.keys.join(", ")}`, async () => {
+        for (const key of step.keys) dashboard.key(key);
+        const picture = await dashboard.picture();
+        const words = wordsIn(picture, wholeWindow(picture), dashboard.dir);
+        for (const word of step.shown) assert.ok(words.includes(word), `"${word}" not read: ${words.join(" ")}`);
+        for (const word of step.hidden) assert.ok(!words.includes(word), `"${word}" still read: ${words.join(" ")}`);
+      });
+    }
+
     await t.test("Escape closes them, leaving the cards as they were", async () => {
       dashboard.key("Escape");
       await dashboard.waitForEvent("details-closed");
@@ -93,6 +111,19 @@ test(
       assert.equal(dashboard.events().filter((line) => line === "details-closed").length, closed + 1);
       dashboard.pointAt(cardsView.width + 100, cardsView.height + 100);
       assert.deepEqual(changes(cardsView, await dashboard.picture(), boxes), { cards: [], outside: false });
+    });
+
+    await t.test("the details of a card without an image or notes show no picture box", async () => {
+      dashboard.key("Right");
+      await dashboard.waitForEvent("selected 1");
+      dashboard.key("Return");
+      await dashboard.waitForEvent("details-opened 1");
+      const details = await dashboard.picture();
+      const words = wordsIn(details, wholeWindow(details), dashboard.dir);
+      assert.ok(words.includes("notes"), `the details do not say the card has no notes: ${words.join(" ")}`);
+      assert.ok(!words.includes("image"), `the details show the "No image" placeholder: ${words.join(" ")}`);
+      dashboard.key("Escape");
+      await dashboard.waitForEvent("details-closed");
     });
   },
 );

@@ -1,12 +1,12 @@
 // What the tests of the live dashboard share: a dashboard on a virtual screen of the test's own,
 // ended with the test however it ends, and the cards read back from pictures of its window.
 
-import { readFileSync } from "node:fs";
+import assert from "node:assert/strict";
 import path from "node:path";
 
 import { startDashboard, startVirtualScreen } from "../lib/live.mjs";
-import { boundsOf, cardGrid, rgb, themeColor } from "../lib/picture.mjs";
-import { CARD_PREVIEWS, LAYOUT, scratchDir } from "./helpers.mjs";
+import { boundsOf, cardGrid, rgb } from "../lib/picture.mjs";
+import { CARD_PREVIEWS, LAYOUT_FACTS, scratchDir, themeColor } from "./helpers.mjs";
 
 // The virtual screen is larger than the window (960 x 800 at its top left), so that the pointer
 // can rest off the window.
@@ -17,7 +17,7 @@ export const LIVE_TEST_LIMIT_MS = 200_000;
 
 // Returns the colour `name` of the layout's theme, as "#rrggbb".
 export function paletteColor(name) {
-  return themeColor(LAYOUT, name);
+  return themeColor(name);
 }
 
 // Opens the dashboard with `args` (and `escapedName`, see startDashboard()) on a virtual screen
@@ -40,7 +40,7 @@ export async function openDashboard(t, { args = [], env = {}, escapedName } = {}
 
 // Returns the width of the grid's scroll bar, in pixels, as the layout's theme gives it.
 export function scrollBarWidth() {
-  return Number(readFileSync(LAYOUT, "utf8").match(/scroll-bar-width: (\d+)px;/)[1]);
+  return LAYOUT_FACTS.theme.light["scroll-bar-width"];
 }
 
 // Returns the boxes { left, top, right, bottom } of the cards in `picture`, in reading order. The
@@ -86,6 +86,29 @@ export function changes(before, after, boxes) {
     cards: boxes.flatMap((box, index) => (differingPixels(before, after, box) >= CHANGED_PIXELS ? [index] : [])),
     outside: differingPixels(before, after, null, boxes) >= CHANGED_PIXELS,
   };
+}
+
+// Runs `steps` on `dashboard`, whose cards lie in `boxes`, one subtest of `t` each, and resolves
+// once all have run. A step does what a person does (`act()`, or presses `key`), waits for the
+// `events` it must report, and checks that exactly the cards `changed` (their indices) changed
+// their look, that nothing outside the cards did, and that the window reported just `events`.
+// Each subtest is named by its number and the step's `name` (by default, its key).
+export async function runSteps(t, dashboard, boxes, steps) {
+  let before = await dashboard.picture();
+  for (const [number, step] of steps.entries()) {
+    await t.test(`${number + 1}: ${step.name ?? step.key}`, async () => {
+      const reported = dashboard.events().length;
+      if (step.act) step.act();
+      else dashboard.key(step.key);
+      for (const line of step.events) await dashboard.waitForEvent(line);
+      const after = await dashboard.picture();
+      const seen = changes(before, after, boxes);
+      assert.deepEqual(seen.cards, step.changed, "cards that changed");
+      assert.equal(seen.outside, false, "something outside the cards changed");
+      assert.deepEqual(dashboard.events().slice(reported), step.events, "events reported");
+      before = after;
+    });
+  }
 }
 
 // Returns the box of every pixel of the palette's colour `name` in `picture`, or null.

@@ -7,7 +7,7 @@ import path from "node:path";
 import { test } from "node:test";
 
 import { scratchDir } from "./helpers.mjs";
-import { LIVE_TEST_LIMIT_MS, boxOfColor, cardBoxes, changes, openDashboard } from "./live-helpers.mjs";
+import { LIVE_TEST_LIMIT_MS, boxOfColor, cardBoxes, openDashboard, runSteps } from "./live-helpers.mjs";
 
 // Twelve cards in four rows, more than the window shows at once, none selected.
 const CARD_COUNT = 12;
@@ -28,8 +28,7 @@ test(
   { timeout: LIVE_TEST_LIMIT_MS },
   async (t) => {
     const dashboard = await openDashboard(t, { args: [writeCards(scratchDir(t))] });
-    let before = await dashboard.picture();
-    const boxes = cardBoxes(before);
+    const boxes = cardBoxes(await dashboard.picture());
     // Three rows in full and the fourth cut off by the bottom of the grid.
     assert.equal(boxes.length, CARD_COUNT, "cards read back from the window");
 
@@ -50,19 +49,7 @@ test(
       { key: "Escape", changed: [], events: [], name: "Escape with nothing selected" },
       { key: "Return", changed: [], events: [], name: "Enter with nothing selected" },
     ];
-    for (const [number, step] of steps.entries()) {
-      await t.test(`${number + 1}: ${step.name ?? step.key}`, async () => {
-        const reported = dashboard.events().length;
-        dashboard.key(step.key);
-        for (const line of step.events) await dashboard.waitForEvent(line);
-        const after = await dashboard.picture();
-        const seen = changes(before, after, boxes);
-        assert.deepEqual(seen.cards, step.changed, "cards that changed");
-        assert.equal(seen.outside, false, "something outside the cards changed");
-        assert.deepEqual(dashboard.events().slice(reported), step.events, "events reported");
-        before = after;
-      });
-    }
+    await runSteps(t, dashboard, boxes, steps);
 
     await t.test("Down into the fourth row scrolls the selected card into view", async () => {
       for (const [key, line] of [

@@ -15,6 +15,7 @@ import {
   changes,
   middleOf,
   openDashboard,
+  runSteps,
   scrollBarWidth,
 } from "./live-helpers.mjs";
 
@@ -27,8 +28,7 @@ test(
   { timeout: LIVE_TEST_LIMIT_MS },
   async (t) => {
     const dashboard = await openDashboard(t, { args: [NINE_CARDS] });
-    let before = await dashboard.picture();
-    const boxes = cardBoxes(before);
+    const boxes = cardBoxes(await dashboard.picture());
     assert.equal(boxes.length, 9, "cards read back from the window");
 
     // Each step: what the person does, the cards whose look it changes and the events it reports.
@@ -73,19 +73,7 @@ test(
         events: [],
       },
     ];
-    for (const step of steps) {
-      await t.test(step.name, async () => {
-        const reported = dashboard.events().length;
-        step.act();
-        for (const line of step.events) await dashboard.waitForEvent(line);
-        const after = await dashboard.picture();
-        const seen = changes(before, after, boxes);
-        assert.deepEqual(seen.cards, step.changed, "cards that changed");
-        assert.equal(seen.outside, false, "something outside the cards changed");
-        assert.deepEqual(dashboard.events().slice(reported), step.events, "events reported");
-        before = after;
-      });
-    }
+    await runSteps(t, dashboard, boxes, steps);
   },
 );
 

@@ -8,14 +8,13 @@ import { test } from "node:test";
 
 import { PNG } from "pngjs";
 
-import { cardGrid, readPicture, themeColor } from "../lib/picture.mjs";
-import { LAYOUT, runRender, scratchDir } from "./helpers.mjs";
+import { cardGrid, readPicture } from "../lib/picture.mjs";
+import { CARD_LINES, runRender, scratchDir, themeColor } from "./helpers.mjs";
 
 // The picture: magenta, with a yellow square in each corner, of the sample pictures' shape.
 const PICTURE = { width: 320, height: 180, mark: 32 };
 // A card's lines and badge below its picture, and its padding, in pixels.
-const BELOW_PICTURE = 10 + 22 + 6 + 20 + 6 + 22 + 6;
-const PADDING = 10;
+const { belowPicture: BELOW_PICTURE, padding: PADDING } = CARD_LINES;
 
 function writeMarkedPicture(file) {
   const png = new PNG({ width: PICTURE.width, height: PICTURE.height });
@@ -61,7 +60,7 @@ for (const width of [480, 960, 1920, 3840]) {
     assert.equal(run.status, 0, `render-dashboard failed:\n${run.stderr}`);
 
     const picture = readPicture(out);
-    const { rows } = cardGrid(picture, themeColor(LAYOUT, "grid-background"));
+    const { rows } = cardGrid(picture, themeColor("grid-background"));
     const card = rows[0].cards[0];
     const area = {
       left: card.left + PADDING,

@@ -9,8 +9,10 @@ import { test } from "node:test";
 import { PNG } from "pngjs";
 
 import { wordsIn } from "../lib/ocr.mjs";
-import { cardGrid, readPicture, rgb, themeColor } from "../lib/picture.mjs";
-import { FIXTURES, LAYOUT, lines, runRender, scratchDir } from "./helpers.mjs";
+import { cardGrid, readPicture, rgb } from "../lib/picture.mjs";
+import { FIXTURES, LAYOUT_FACTS, CARD_LINES, lines, runRender, scratchDir, themeColor } from "./helpers.mjs";
+
+const { columns: COLUMNS } = LAYOUT_FACTS;
 
 const NINE_CARDS = path.join(FIXTURES, "nine-cards.json");
 // The fixture's card whose only note is empty, and one with an ordinary note.
@@ -28,7 +30,7 @@ const GRID_CORNER_PX = 8;
 
 // The grid's background colour, as the layout's palette defines it.
 function gridBackground() {
-  return themeColor(LAYOUT, "grid-background");
+  return themeColor("grid-background");
 }
 
 function render(t, size, cards = NINE_CARDS) {
@@ -55,7 +57,7 @@ for (const size of SIZES) {
     const rowHeight = rows[0].bottom - rows[0].top + 1;
     for (const [r, row] of rows.entries()) {
       assertNear(row.bottom - row.top + 1, rowHeight, `height of row ${r}`);
-      assert.equal(row.cards.length, 3, `row ${r} has ${row.cards.length} cards`);
+      assert.equal(row.cards.length, COLUMNS, `row ${r} has ${row.cards.length} cards`);
       // The gap between two cards is split evenly on both sides of a column boundary, so each
       // column starts half a gap left of its card.
       const gap = row.cards[1].left - row.cards[0].right - 1;
@@ -63,9 +65,9 @@ for (const size of SIZES) {
       assert.ok(gap > 0, `row ${r}: the cards touch`);
       for (const [c, card] of row.cards.entries()) {
         assertNear(card.right - card.left + 1, cardWidth, `width of card ${c} in row ${r}`);
-        assertNear(card.left - gap / 2 - grid.left, (c * contentWidth) / 3, `start of column ${c} in row ${r}`);
+        assertNear(card.left - gap / 2 - grid.left, (c * contentWidth) / COLUMNS, `start of column ${c} in row ${r}`);
       }
-      assertNear(cardWidth + gap, contentWidth / 3, `column width in row ${r}`);
+      assertNear(cardWidth + gap, contentWidth / COLUMNS, `column width in row ${r}`);
     }
   });
 }
@@ -86,8 +88,8 @@ test("a card whose note is empty shows Missing", (t) => {
   const picture = render(t, SIZES[0]);
   const { rows } = cardGrid(picture, gridBackground());
   const boxOf = (index) => {
-    const row = rows[Math.floor(index / 3)];
-    const card = row?.cards[index % 3];
+    const row = rows[Math.floor(index / COLUMNS)];
+    const card = row?.cards[index % COLUMNS];
     assert.ok(card, `card ${index} is missing from the grid read back from the picture`);
     return { left: card.left, right: card.right, top: row.top, bottom: row.bottom };
   };
@@ -327,12 +329,8 @@ test("a line too long for its card starts at its reading direction's start and i
     }
     return bytes.join("");
   };
-  // Inside the card's padding: the first 60 pixels of the line, and the last 8, where the
-  // ellipsis stands.
-  const PADDING = 11;
-  // Where a card's title line lies above the card's bottom edge, below its picture area.
-  const TITLE_TOP_FROM_BOTTOM = 90;
-  const TITLE_BOTTOM_FROM_BOTTOM = 60;
+  // Inside the card's padding, a pixel clear of its border: the first 60 pixels of the line.
+  const PADDING = CARD_LINES.padding + LAYOUT_FACTS.theme.light["thin-border"];
   const strips = {
     left: (row, [from, to]) => strip(row, PADDING + from, PADDING + to),
     right: (row, [from, to]) => strip(row, -PADDING - to, -PADDING - from),
@@ -341,7 +339,7 @@ test("a line too long for its card starts at its reading direction's start and i
   // order: a pixel unlike the card's background there.
   const inkRunsOfTitle = (row) => {
     const card = row.cards[0];
-    const [top, bottom] = [row.bottom - TITLE_TOP_FROM_BOTTOM, row.bottom - TITLE_BOTTOM_FROM_BOTTOM];
+    const [top, bottom] = [row.bottom - CARD_LINES.titleTop, row.bottom - CARD_LINES.titleBottom];
     const pixel = (x, y) => picture.data.subarray((y * picture.width + x) * 4, (y * picture.width + x) * 4 + 4);
     const background = pixel(card.left + PADDING, bottom);
     const widths = [];
@@ -355,24 +353,25 @@ test("a line too long for its card starts at its reading direction's start and i
     }
     return widths;
   };
-  // Whether the title line of `row`'s first card ends in an ellipsis: three dots, each far
-  // narrower than the glyphs before them.
-  const endsInEllipsis = (row) => {
+  // Whether the title line of `row`'s first card ends in an ellipsis at its `direction`'s end:
+  // dots, each far narrower than the glyphs before them. The dot next to the last glyph may touch
+  // it, so two are looked for.
+  const endsInEllipsis = (row, direction) => {
     const runs = inkRunsOfTitle(row);
     const widest = Math.max(...runs);
-    return runs.length > 3 && runs.slice(-3).every((width) => width * 2 < widest);
+    const dots = direction === "right-to-left" ? runs.slice(0, 2) : runs.slice(-2);
+    return runs.length > 3 && dots.every((width) => width * 2 < widest);
   };
   for (const [i, [direction, [first, second]]] of Object.entries(pairs).entries()) {
-    const [start, end] = direction === "right-to-left" ? [strips.right, strips.left] : [strips.left, strips.right];
+    const start = direction === "right-to-left" ? strips.right : strips.left;
     const [a, b] = [rows[2 * i], rows[2 * i + 1]];
     assert.equal(start(a, [0, 60]), start(b, [0, 60]), `${direction}: "${first}" and "${second}" start differently`);
-    // A left-to-right line in a simple script is cut after its last whole glyph, wherever that
-    // ends: its ellipsis is the line's last ink.
-    if (direction === "right-to-left") {
-      assert.equal(end(a, [0, 8]), end(b, [0, 8]), `${direction}: the lines do not end in the same ellipsis`);
-    } else {
-      assert.ok(endsInEllipsis(a) && endsInEllipsis(b), `${direction}: the lines do not end in an ellipsis`);
-    }
+    // A line is cut after its last whole glyph, wherever that ends: its ellipsis is the last ink
+    // in its reading direction.
+    assert.ok(
+      endsInEllipsis(a, direction) && endsInEllipsis(b, direction),
+      `${direction}: the lines do not end in an ellipsis`,
+    );
     const whole = (row) => strip(row, 0, row.cards[0].right - row.cards[0].left);
     assert.notEqual(whole(a), whole(b), `${direction}: the two lines look the same`);
   }

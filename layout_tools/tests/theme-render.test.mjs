@@ -7,18 +7,20 @@ import path from "node:path";
 import { test } from "node:test";
 
 import { inkOnBackground, parseHex } from "../lib/contrast.mjs";
-import { cardGrid, readPicture, themeColor } from "../lib/picture.mjs";
-import { LAYOUT, runRender, scratchDir } from "./helpers.mjs";
+import { cardGrid, readPicture } from "../lib/picture.mjs";
+import { LAYOUT_FACTS, runRender, scratchDir, themeColor } from "./helpers.mjs";
 
 const WIDTH = 960;
 const HEIGHT = 800;
 // The card's inner layout, from its bottom edge up: padding, badge, spacing, preview, spacing,
 // title; as the layout's theme sizes them.
-const PADDING = 10;
-const BADGE = 22;
-const SPACING = 6;
-const PREVIEW = 20;
-const TITLE = 22;
+const {
+  "card-padding": PADDING,
+  "badge-height": BADGE,
+  "card-spacing": SPACING,
+  "preview-line-height": PREVIEW,
+  "title-line-height": TITLE,
+} = LAYOUT_FACTS.theme.light;
 
 function render(t, args, env = {}) {
   const out = path.join(scratchDir(t), "dashboard.png");
@@ -29,7 +31,7 @@ function render(t, args, env = {}) {
 
 // The boxes of text to measure, each with the contrast it needs.
 function textBoxes(picture, theme) {
-  const { rows } = cardGrid(picture, themeColor(LAYOUT, "grid-background", theme));
+  const { rows } = cardGrid(picture, themeColor("grid-background", theme));
   const card = { ...rows[0].cards[0], top: rows[0].top, bottom: rows[0].bottom };
   const left = card.left + PADDING;
   const right = card.right - PADDING;
@@ -70,7 +72,7 @@ for (const [how, args, env, theme] of CASES) {
   test(`${how} draws the ${theme} theme, its text at WCAG 2.1 AA contrast on the pixels`, (t) => {
     const picture = render(t, args, env);
     const heading = inkOnBackground(picture, { left: 16, top: 12, right: 140, bottom: 44 });
-    assert.deepEqual(heading.background, parseHex(themeColor(LAYOUT, "window-background", theme)), "window background");
+    assert.deepEqual(heading.background, parseHex(themeColor("window-background", theme)), "window background");
     const failures = textBoxes(picture, theme)
       .map(({ what, box, minimum }) => ({ what, minimum, ...inkOnBackground(picture, box) }))
       .filter(({ ratio, minimum }) => ratio < minimum)

@@ -8,8 +8,8 @@ import path from "node:path";
 import { test } from "node:test";
 
 import { wordsIn } from "../lib/ocr.mjs";
-import { cardGrid, readPicture, themeColor } from "../lib/picture.mjs";
-import { LAYOUT, runRender, scratchDir } from "./helpers.mjs";
+import { cardGrid, readPicture } from "../lib/picture.mjs";
+import { runRender, scratchDir, themeColor } from "./helpers.mjs";
 
 const WIDTH = 960;
 const HEIGHT = 800;
@@ -63,7 +63,7 @@ for (const [name, env, language, leftWords, rightWords, mirrored] of CASES) {
     for (const word of rightWords)
       assert.ok(right.includes(word), `"${word}" not at the header's right; read ${JSON.stringify(right)}`);
 
-    const { rows } = cardGrid(picture, themeColor(LAYOUT, "grid-background"));
+    const { rows } = cardGrid(picture, themeColor("grid-background"));
     const cards = rows[0].cards;
     const first = mirrored ? cards.at(-1) : cards[0];
     const title = {
@@ -90,7 +90,7 @@ test("Han characters are drawn in the forms of the window's language", (t) => {
     const run = runRender(["--size", `${WIDTH}x${HEIGHT}`, out, cards], { LANGUAGE: language, LANG: "C.UTF-8" });
     assert.equal(run.status, 0, `render-dashboard failed:\n${run.stderr}`);
     const picture = readPicture(out);
-    const { rows } = cardGrid(picture, themeColor(LAYOUT, "grid-background"));
+    const { rows } = cardGrid(picture, themeColor("grid-background"));
     const card = rows[0].cards[0];
     const rowBytes = [];
     for (let y = rows[0].bottom - TITLE_TOP_FROM_BOTTOM; y <= rows[0].bottom - TITLE_BOTTOM_FROM_BOTTOM; y += 1) {

@@ -1,5 +1,6 @@
 #include "card_images.hpp"
 
+#include <string>
 #include <string_view>
 
 #include "text_file/file_read.hpp"
@@ -80,6 +81,12 @@ ImageVerdict CardImages::check(const std::string& path, const std::string& writt
   total_pixels_ += pixels;
   seen_.emplace(file, written);
   return ImageVerdict{.image = written, .problem = {}};
+}
+
+std::string image_limits_json() {
+  return "{\n  \"max_image_file_bytes\": " + std::to_string(MAX_IMAGE_FILE_BYTES) +
+         ",\n  \"max_image_pixels\": " + std::to_string(MAX_IMAGE_PIXELS) +
+         ",\n  \"max_total_image_pixels\": " + std::to_string(MAX_TOTAL_IMAGE_PIXELS) + "\n}";
 }
 
 }  // namespace app

@@ -21,6 +21,13 @@ inline constexpr std::uint64_t MAX_IMAGE_PIXELS = std::uint64_t{4096} * 4096;
 // decoded.
 inline constexpr std::uint64_t MAX_TOTAL_IMAGE_PIXELS = 4 * MAX_IMAGE_PIXELS;
 
+// image_limits_json()
+//
+// Returns the limits above as JSON text, so that a program that decodes the images applies the
+// same ones: {"max_image_file_bytes": 33554432, "max_image_pixels": 16777216,
+// "max_total_image_pixels": 67108864}, one field a line.
+[[nodiscard]] std::string image_limits_json();
+
 // The verdict on one card's image: the path to decode it from, or what is wrong with it.
 struct ImageVerdict {
   // The path under which the file was first seen: two cards showing one file, through whatever

@@ -1,6 +1,6 @@
 // card_previews [--] CARDS.json
 // card_previews [--sort modified|title|path] [--] FOLDER
-// card_previews --variants | --version
+// card_previews --variants | --limits | --version
 //
 // Prints the rows the dashboard layout shows for the notes of FOLDER, a card for each Markdown
 // note in it, newest first unless --sort says otherwise (see note_rows.hpp), with one warning
@@ -11,7 +11,8 @@
 // cards file, the card, the image and the problem. Exits 1 with one line on standard error naming
 // the file and the problem when the file cannot be read, is not a cards file or the rows cannot
 // be written, and 2 on a wrong command line. With --variants, prints the variants of the view
-// model's state enumerations instead (see variants_json()); with --version, one line with the
+// model's state enumerations instead (see variants_json()); with --limits, the limits of the
+// images (see image_limits_json()); with --version, one line with the
 // program's name and version. Every file name and text from the
 // file is shown escaped, on one line.
 
@@ -40,7 +41,7 @@ namespace {
 constexpr std::string_view PROGRAM = "card_previews";
 constexpr std::string_view USAGE =
     "usage: card_previews [--sort modified|title|path] [--] CARDS.json|FOLDER | --variants | "
-    "--version";
+    "--limits | --version";
 // The largest cards file read. A cards file of ten thousand cards with long notes is a few
 // megabytes.
 constexpr std::size_t MAX_CARDS_FILE_BYTES = std::size_t{64} << 20;
@@ -174,6 +175,9 @@ int main(int argc, char** argv) {
   }
   if (!end_of_options && path == "--variants") {
     return print(app::variants_json()) ? 0 : write_failed(errno);
+  }
+  if (!end_of_options && path == "--limits") {
+    return print(app::image_limits_json()) ? 0 : write_failed(errno);
   }
   if (!end_of_options && path.size() > 1 && path.front() == '-') {
     std::cerr << PROGRAM << ": unknown option " << utf8_text::printable(path)

@@ -470,7 +470,7 @@ TEST_F(ScratchFolder, HelpIsTheUsageOnStandardOutput) {
     EXPECT_EQ(
         help.out,
         "usage: card_previews [--sort modified|title|path] [--] CARDS.json|FOLDER | --variants | "
-        "--version\n")
+        "--limits | --version\n")
         << option;
     EXPECT_EQ(help.err, "") << option;
   }
@@ -494,6 +494,20 @@ TEST_F(ScratchFolder, VersionIsOneLineUnlessAfterTheEndOfOptions) {
   EXPECT_EQ(version.err, "");
   expect_outcome(run_process({CARD_PREVIEWS, "--", "--version"}, bounded(root())), 1,
                  "card_previews: --version: cannot be opened");
+}
+
+// --limits gives the image limits, as the programs that decode the images read them.
+TEST_F(ScratchFolder, LimitsAreTheImageLimits) {
+  const ProcessResult limits = run_process({CARD_PREVIEWS, "--limits"}, bounded(root()));
+  EXPECT_EQ(limits.exit_code, 0) << limits.err;
+  EXPECT_EQ(limits.out,
+            "{\n  \"max_image_file_bytes\": " + std::to_string(app::MAX_IMAGE_FILE_BYTES) +
+                ",\n  \"max_image_pixels\": " + std::to_string(app::MAX_IMAGE_PIXELS) +
+                ",\n  \"max_total_image_pixels\": " + std::to_string(app::MAX_TOTAL_IMAGE_PIXELS) +
+                "\n}\n");
+  EXPECT_EQ(limits.err, "");
+  expect_outcome(run_process({CARD_PREVIEWS, "--", "--limits"}, bounded(root())), 1,
+                 "card_previews: --limits: cannot be opened");
 }
 
 // What scripts read is the text itself, so its layout is part of it: two spaces a level, one
