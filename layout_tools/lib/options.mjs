@@ -59,7 +59,8 @@ export const PROGRAMS = {
   },
   "render-dashboard": {
     operands: "OUT.png [CARDS.json|FOLDER]",
-    summary: "Renders the dashboard with the cards of CARDS.json, or the notes of FOLDER (default: the sample cards), as OUT.png.",
+    summary:
+      "Renders the dashboard with the cards of CARDS.json, or the notes of FOLDER (default: the sample cards), as OUT.png.",
     options: {
       size: {
         type: "string",
