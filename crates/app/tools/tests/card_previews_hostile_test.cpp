@@ -15,13 +15,13 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "bounded_runs.hpp"
 #include "card_images.hpp"
 #include "process_runner.hpp"
 #include "scratch_folder.hpp"
@@ -50,23 +50,9 @@ constexpr auto HANG_LIMIT = 60s;
 // times slower: two hundred thousand cards take 0.7 s, and 7 s under ASan.
 constexpr std::size_t SANITIZER_SLOWDOWN = CARD_PREVIEWS_SANITIZED ? 4 : 1;
 
-std::string with_limits(const char* variable) {
-  const char* inherited = std::getenv(variable);
-  std::string options = std::string{variable} + "=";
-  if (inherited != nullptr && *inherited != '\0') {
-    options += std::string{inherited} + ":";
-  }
-  return options + std::string{SANITIZER_LIMITS};
-}
-
 ProcessOptions bounded(const fs::path& working_directory) {
-  ProcessOptions options{.working_directory = working_directory, .time_limit = HANG_LIMIT};
-  if (CARD_PREVIEWS_SANITIZED) {
-    options.environment = {with_limits("ASAN_OPTIONS")};
-  } else {
-    options.address_space_limit = ADDRESS_SPACE_LIMIT;
-  }
-  return options;
+  return card_previews_tests::bounded_run(working_directory, HANG_LIMIT, ADDRESS_SPACE_LIMIT,
+                                          SANITIZER_LIMITS);
 }
 
 void write_file(const fs::path& path, const std::string& content) {

@@ -14,7 +14,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bounded_runs.hpp"
 #include "hostile_yaml.hpp"
 #include "process_runner.hpp"
 #include "scratch_folder.hpp"
@@ -46,20 +46,10 @@ constexpr std::uintmax_t GIB = std::uintmax_t{1} << 30;
 // The most notes card_previews shows of one folder (MAX_NOTES).
 constexpr std::size_t NOTE_LIMIT = 200'000;
 
+// Sanitizer builds read two hundred thousand notes several times slower.
 ProcessOptions bounded(const fs::path& working_directory) {
-  // Sanitizer builds read two hundred thousand notes several times slower.
-  ProcessOptions options{.working_directory = working_directory,
-                         .time_limit = CARD_PREVIEWS_SANITIZED ? 150s : 30s};
-  if (CARD_PREVIEWS_SANITIZED) {
-    const char* inherited = std::getenv("ASAN_OPTIONS");
-    options.environment = {
-        std::string{"ASAN_OPTIONS="} +
-        (inherited != nullptr && *inherited != '\0' ? std::string{inherited} + ":" : "") +
-        std::string{SANITIZER_LIMITS}};
-  } else {
-    options.address_space_limit = ADDRESS_SPACE_LIMIT;
-  }
-  return options;
+  return card_previews_tests::bounded_run(working_directory, CARD_PREVIEWS_SANITIZED ? 150s : 30s,
+                                          ADDRESS_SPACE_LIMIT, SANITIZER_LIMITS);
 }
 
 void write_file(const fs::path& path, const std::string& content) {
