@@ -46,9 +46,12 @@ constexpr std::uintmax_t GIB = std::uintmax_t{1} << 30;
 // The most notes card_previews shows of one folder (MAX_NOTES).
 constexpr std::size_t NOTE_LIMIT = 200'000;
 
-// Sanitizer builds read two hundred thousand notes several times slower.
+// A run that outlives this has hung. Two hundred thousand notes take a few seconds alone, and
+// sanitizer builds read them several times slower; but the suite tests its builds at the same
+// time, and on two cores a run may wait for one many times longer: the bound catches a hang,
+// never a slow run.
 ProcessOptions bounded(const fs::path& working_directory) {
-  return card_previews_tests::bounded_run(working_directory, CARD_PREVIEWS_SANITIZED ? 150s : 30s,
+  return card_previews_tests::bounded_run(working_directory, CARD_PREVIEWS_SANITIZED ? 300s : 120s,
                                           ADDRESS_SPACE_LIMIT, SANITIZER_LIMITS);
 }
 
