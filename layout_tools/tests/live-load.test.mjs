@@ -57,6 +57,19 @@ function changingPicture(t) {
   return { cards, replace };
 }
 
+// Opens the dashboard on cards file `file`, selects its first card and opens its details; returns
+// the dashboard and its resident size before the details opened.
+async function openFirstCardsDetails(t, file) {
+  const dashboard = await openDashboard(t, { args: [file] });
+  dashboard.key("Right");
+  await dashboard.waitForEvent("selected 0");
+  await dashboard.picture();
+  const grid = residentBytes(dashboard.pid);
+  dashboard.key("Return");
+  await dashboard.waitForEvent("details-opened 0");
+  return { dashboard, grid };
+}
+
 test("a hundred refreshes leave the resident size within a tenth", { timeout: 2 * LIVE_TEST_LIMIT_MS }, async (t) => {
   const cases = [
     { name: "the sample cards, pictures and all", make: () => ({ cards: SAMPLE_CARDS }) },
@@ -85,13 +98,7 @@ test(
       body: `Note ${index + 1} of the card`,
     }));
     writeFileSync(file, JSON.stringify({ cards: [{ title: "Many notes", image: null, notes }] }));
-    const dashboard = await openDashboard(t, { args: [file] });
-    dashboard.key("Right");
-    await dashboard.waitForEvent("selected 0");
-    await dashboard.picture();
-    const grid = residentBytes(dashboard.pid);
-    dashboard.key("Return");
-    await dashboard.waitForEvent("details-opened 0");
+    const { dashboard, grid } = await openFirstCardsDetails(t, file);
     for (let step = 0; step < 20; step += 1) dashboard.key("Down");
     await dashboard.picture();
     const details = residentBytes(dashboard.pid);
@@ -115,13 +122,7 @@ test(
       file,
       JSON.stringify({ cards: [{ title: "One long note", image: null, notes: [{ aux_text: "", body }] }] }),
     );
-    const dashboard = await openDashboard(t, { args: [file] });
-    dashboard.key("Right");
-    await dashboard.waitForEvent("selected 0");
-    await dashboard.picture();
-    const grid = residentBytes(dashboard.pid);
-    dashboard.key("Return");
-    await dashboard.waitForEvent("details-opened 0");
+    const { dashboard, grid } = await openFirstCardsDetails(t, file);
     // Each press scrolls 40 pixels: far past the end of the part shown.
     xdotool(dashboard.display, "key", "--repeat", "800", "--delay", "1", "Down");
     const end = await dashboard.picture();
