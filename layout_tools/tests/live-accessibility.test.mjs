@@ -112,14 +112,25 @@ function selectedIndices(tree) {
   return cardsOf(tree).flatMap((card, index) => (card.states.includes("selected") ? [index] : []));
 }
 
+// Returns the window's tree, or undefined while the window is not on the bus yet: the toolkit
+// publishes it a moment after the window shows.
+function treeOnceShown() {
+  try {
+    return treeOf();
+  } catch (error) {
+    if (String(error.stderr).includes("no window named")) return undefined;
+    throw error;
+  }
+}
+
 // Resolves to the tree once `isWanted(tree)` holds; the toolkit updates the bus shortly after the
 // window changes.
 async function treeWhere(isWanted, what) {
   let tree;
   try {
     return await waitFor(() => {
-      tree = treeOf();
-      return isWanted(tree) && tree;
+      tree = treeOnceShown() ?? tree;
+      return tree !== undefined && isWanted(tree) && tree;
     }, what);
   } catch (error) {
     if (tree === undefined) throw error;
