@@ -103,6 +103,10 @@ export function connectCardsInView(dashboard, cardAt) {
   return {
     show(cardCount) {
       count = cardCount;
+      if (focused >= count) {
+        focused = -1;
+        dashboard.card_dropped();
+      }
       dashboard.card_count = cardCount;
       update();
     },

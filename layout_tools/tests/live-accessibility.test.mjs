@@ -5,20 +5,20 @@
 
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { chmodSync, copyFileSync, symlinkSync, writeFileSync } from "node:fs";
+import { copyFileSync, symlinkSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import { startBounded, waitFor } from "../lib/live.mjs";
+import { waitFor } from "../lib/live.mjs";
+import { startAccessibilityBus } from "./accessibility-bus.mjs";
 import { ROOT, scratchDir } from "./helpers.mjs";
 import { LIVE_TEST_LIMIT_MS, openDashboard } from "./live-helpers.mjs";
 
 // Debian's interpreter, which holds pyatspi, whatever python3 comes first on PATH.
 const PYTHON = "/usr/bin/python3";
 const READER = path.join(ROOT, "layout_tools/tests/atspi-reader.py");
-const BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher";
 const SAMPLE_CARDS = path.join(ROOT, "crates/app/ui/samples/cards.json");
-// Longest one dbus-send or reader run may take.
+// Longest one reader run may take.
 const COMMAND_LIMIT_MS = 20_000;
 // How long the reader listens for selections.
 const LISTEN_SECONDS = 20;
@@ -35,44 +35,6 @@ const SAMPLE_CARD_NAMES = [
   "Mixed 混合 text, Ready, Café menus, 東京 timetables and naïve résumé drafts all in one preview line tha...",
   "Pier lights, Ready, All twelve lamps replaced.",
 ];
-
-function dbusSend(...args) {
-  return execFileSync("dbus-send", ["--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus", ...args], {
-    encoding: "utf8",
-    timeout: COMMAND_LIMIT_MS,
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-}
-
-// Starts the accessibility bus for the test file, and tells applications that a screen reader
-// listens, as a desktop does when one is on: the toolkit publishes its tree only then.
-async function startAccessibilityBus(t) {
-  assert.ok(process.env.DBUS_SESSION_BUS_ADDRESS, "no session bus: run this test under dbus-run-session");
-  // The bus's socket goes into the runtime folder, shared by every session of the user unless
-  // each has its own: two test runs at once would take each other's.
-  const runtime = scratchDir(t);
-  chmodSync(runtime, 0o700);
-  const launcher = startBounded(BUS_LAUNCHER, ["--launch-immediately"], {
-    stdio: "ignore",
-    env: { ...process.env, XDG_RUNTIME_DIR: runtime },
-  });
-  t.after(() => launcher.stop());
-  await waitFor(() => {
-    try {
-      return dbusSend("org.a11y.Bus.GetAddress").includes("unix:");
-    } catch {
-      return false;
-    }
-  }, "the accessibility bus's start");
-  for (const property of ["IsEnabled", "ScreenReaderEnabled"]) {
-    dbusSend(
-      "org.freedesktop.DBus.Properties.Set",
-      "string:org.a11y.Status",
-      `string:${property}`,
-      "variant:boolean:true",
-    );
-  }
-}
 
 function runReader(...args) {
   return execFileSync(PYTHON, [READER, ...args], {
