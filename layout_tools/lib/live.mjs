@@ -133,10 +133,15 @@ export async function settledPictureOf(display, windowId) {
   }
 }
 
-// Returns the id of the dashboard's window on `display`, or undefined while there is none.
-function windowOn(display) {
+// Returns the id of the dashboard's window on `display`, titled `title`, or undefined while there
+// is none. xdotool's own search by name matches ASCII titles only: a window of the dashboard's
+// class is found by the title each has.
+function windowOn(display, title = "Dashboard") {
   try {
-    return xdotool(display, "search", "--name", "^Dashboard$").trim().split("\n")[0] || undefined;
+    return xdotool(display, "search", "--class", "^dashboard$")
+      .trim()
+      .split("\n")
+      .find((id) => id && xdotool(display, "getwindowname", id).replace(/\n$/, "") === title);
   } catch {
     return undefined;
   }
@@ -171,6 +176,7 @@ export async function startDashboard({
   logged = true,
   escapedName,
   fileSizeLimitKiB,
+  windowTitle,
 }) {
   const wrapper =
     'ulimit -f "$FILE_SIZE_LIMIT"; [[ -z $ESCAPED_NAME ]] || set -- "$@" "$(printf %b "$ESCAPED_NAME")"; exec "$0" "$@"';
@@ -207,7 +213,7 @@ export async function startDashboard({
       () => {
         if (dashboard.exitCode !== null)
           throw new Error(`the dashboard exited (${dashboard.exitCode}) before its window showed`);
-        return windowOn(display);
+        return windowOn(display, windowTitle);
       },
       "the dashboard's window",
       WINDOW_START_MS,
@@ -221,7 +227,7 @@ export async function startDashboard({
       windowId,
       pid: dashboardProcess(dashboard.pid),
       events,
-      running: () => dashboard.exitCode === null && windowOn(display) === windowId,
+      running: () => dashboard.exitCode === null && windowOn(display, windowTitle) === windowId,
       waitForEvent,
       stderr: () => stderr,
       pointAt: (x, y) => xdotool(display, "mousemove", "--window", windowId, String(x), String(y)),

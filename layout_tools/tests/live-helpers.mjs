@@ -20,10 +20,10 @@ export function paletteColor(name) {
   return themeColor(name);
 }
 
-// Opens the dashboard with `args` (and `escapedName`, see startDashboard()) on a virtual screen
+// Opens the dashboard with `args` (and `escapedName` and `windowTitle`, see startDashboard()) on a virtual screen
 // of its own, both ended when the test `t` ends. Resolves to the session of startDashboard(),
 // with `dir`, a scratch folder of the test, and `display`, the virtual screen's.
-export async function openDashboard(t, { args = [], env = {}, escapedName } = {}) {
+export async function openDashboard(t, { args = [], env = {}, escapedName, windowTitle } = {}) {
   const dir = scratchDir(t);
   const screen = await startVirtualScreen(SCREEN.width, SCREEN.height);
   t.after(() => screen.stop());
@@ -33,6 +33,7 @@ export async function openDashboard(t, { args = [], env = {}, escapedName } = {}
     env: { CARD_PREVIEWS, ...env },
     eventsFile: path.join(dir, "events.log"),
     escapedName,
+    windowTitle,
   });
   t.after(() => session.stop());
   return { ...session, dir, display: screen.display };

@@ -35,21 +35,26 @@ const WORDS = {
   en: {
     place: (number, count) => `${number} of ${count}`,
     noImage: "No image",
+    // Between a card's title, state and preview.
+    comma: ", ",
     refreshFailed: "Refresh failed: ",
     refreshed: (count) => `Refreshed: ${count} cards`,
     details: (title) => `Details of ${title}`,
     refresh: "Refresh",
     forward: "Right",
+    title: "Dashboard",
   },
   // The grid mirrors: the next card in reading order is the one at the left.
   ar: {
     place: (number, count) => `${number} من ${count}`,
     noImage: "لا توجد صورة",
+    comma: "، ",
     refreshFailed: "فشل التحديث: ",
     refreshed: (count) => `تم التحديث: ${count} بطاقة`,
     details: (title) => `تفاصيل ${title}`,
     refresh: "تحديث",
     forward: "Left",
+    title: "لوحة المعلومات",
   },
 };
 
@@ -156,7 +161,7 @@ async function heard(orca, act, wanted, what) {
 
 // The cards Orca named in `lines`: their numbers.
 function cardsNamed(lines) {
-  return lines.flatMap((line) => [...line.matchAll(/\bCard (\d+),/g)].map((match) => Number(match[1])));
+  return lines.flatMap((line) => [...line.matchAll(/\bCard (\d+)[,،]/g)].map((match) => Number(match[1])));
 }
 
 // Runs the moves of the script on `dashboard`: each step must say the card it selects, by name
@@ -185,11 +190,11 @@ async function moves(t, dashboard, orca, words, count) {
       const said = await heard(
         orca,
         act,
-        [(line) => cardsNamed([line]).length > 0, (line) => /\d/.test(line) && !line.startsWith("Card ")],
+        [(line) => cardsNamed([line]).length > 0, (line) => /\d/.test(line) && cardsNamed([line]).length === 0],
         name,
       );
       const card = await selectedAfter(reported);
-      const name0 = `Card ${card}, ${words.noImage}, Note of card ${card}`;
+      const name0 = [`Card ${card}`, words.noImage, `Note of card ${card}`].join(words.comma);
       assert.deepEqual(cardsNamed(said), [card], `the cards Orca named: ${JSON.stringify(said)}`);
       assert.ok(
         said.some((line) => line.startsWith(name0)),
@@ -224,7 +229,7 @@ async function refreshesDetailsAndTab(t, dashboard, orca, words, cardsFile, coun
         .split(" ")[1],
     );
   const card = selected();
-  const name = `Card ${card}, ${words.noImage}, Note of card ${card}`;
+  const name = [`Card ${card}`, words.noImage, `Note of card ${card}`].join(words.comma);
 
   await t.test("a failed refresh is said with its whole reason, the focus left on the card", async () => {
     writeFileSync(cardsFile, '{"cards": [');
@@ -285,7 +290,7 @@ for (const language of ["en", "ar"]) {
         const cardsFile = path.join(dir, "cards.json");
         writeFileSync(cardsFile, cardsText(count));
         const env = language === "en" ? {} : { LANGUAGE: "ar" };
-        const dashboard = await openDashboard(t, { args: [cardsFile], env });
+        const dashboard = await openDashboard(t, { args: [cardsFile], env, windowTitle: WORDS[language].title });
         const orca = await startOrca(t, dashboard.display, dir);
         // The window is given the keyboard anew once Orca listens, as a desktop does as a
         // person comes back to it: Orca follows the window it saw become active.
