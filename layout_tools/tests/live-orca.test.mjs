@@ -29,6 +29,7 @@ const SETTLE_MS = 600;
 // Longest Orca may take to start and to speak after a step.
 const ORCA_START_MS = 30_000;
 const SPEECH_MS = 10_000;
+const ORCA_EXIT_MS = 15_000;
 
 // What the window says in each language: a card's place, a refresh, the details.
 const WORDS = {
@@ -114,8 +115,18 @@ async function startOrca(t, display, dir) {
   orca.stdout.on("data", (chunk) => {
     debugLines += chunk;
   });
+  // Orca runs in a session of its own, script's terminal's, out of the process group that stop()
+  // ends: it leaves as that terminal closes, and the next Orca may start only once it has.
+  let orcaPid;
   t.after(async () => {
     await orca.stop();
+    if (orcaPid !== undefined) {
+      try {
+        await waitFor(() => !existsSync(`/proc/${orcaPid}`), "Orca's exit", ORCA_EXIT_MS);
+      } catch {
+        process.kill(orcaPid, "SIGKILL");
+      }
+    }
     // speech-dispatcher leaves by itself once Orca is gone (Timeout above); this only hastens it.
     const pidFile = path.join(runtime, "speech-dispatcher/pid/speech-dispatcher.pid");
     if (existsSync(pidFile)) {
@@ -129,6 +140,14 @@ async function startOrca(t, display, dir) {
   const spoken = () =>
     [...debugLines.matchAll(/SPEECH OUTPUT: '(.*)'(?: voice=\S+)?\{.*\}\r?$/gm)].map((match) => match[1]);
   await waitFor(() => spoken().includes("Screen reader on."), "Orca's start", ORCA_START_MS);
+  // timeout runs script, which runs Orca.
+  const childOf = (pid) =>
+    Number(
+      execFileSync("pgrep", ["-P", String(pid)], { encoding: "utf8" })
+        .trim()
+        .split("\n")[0],
+    );
+  orcaPid = childOf(childOf(orca.pid));
   return { spoken };
 }
 
