@@ -57,6 +57,12 @@ function decodePng(bytes, limits) {
   };
 }
 
+// Returns the pixels of the image at `file` (see decodePng), after the checks of `limits`. Throws
+// an Error saying why it cannot.
+export function decodeImageFile(file, limits) {
+  return decodePng(readImageFile(file, limits), limits);
+}
+
 // Returns a loader: `load(file)` gives the pixels of the PNG at `file` (as `convert(pixels)`
 // makes them), or throws an Error saying why it cannot. Each file is read, decoded and converted
 // once, however often it is asked for; a failure is remembered as well. `limits` are those of
@@ -67,7 +73,7 @@ export function imageLoader(convert, limits) {
   return (file) => {
     if (!loaded.has(file)) {
       try {
-        loaded.set(file, { image: convert(decodePng(readImageFile(file, limits), limits)) });
+        loaded.set(file, { image: convert(decodeImageFile(file, limits)) });
       } catch (error) {
         loaded.set(file, { error });
       }
