@@ -36,7 +36,7 @@ export const PROGRAMS = {
     options: {
       watch: {
         type: "boolean",
-        help: "refresh whenever CARDS.json changes; show each note of FOLDER as it is saved, added, removed or renamed",
+        help: "refresh whenever CARDS.json changes, or a note of FOLDER",
       },
       sort: {
         type: "string",

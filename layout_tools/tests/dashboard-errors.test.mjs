@@ -28,7 +28,7 @@ test("--help prints the usage and what the pointer and keys do", () => {
     assert.equal(run.status, 0, run.stderr);
     assert.match(
       run.stdout,
-      /^usage: \S*scripts\/dashboard \[--watch\] \[--events FILE\] \[--theme light\|dark\] \[--\] \[CARDS\.json\]\n/,
+      /^usage: \S*scripts\/dashboard \[--watch\] \[--sort modified\|title\|path\] \[--events FILE\] \[--theme light\|dark\] \[--\] \[CARDS\.json\|FOLDER\]\n/,
     );
     assert.match(run.stdout, /arrow keys/);
     assert.equal(run.stderr, "");
