@@ -214,6 +214,9 @@ function folderSource(changed, ended) {
           },
           onLoaded(count) {
             loaded = true;
+            // The lines the cards came in are garbage now; collected at once, they leave the
+            // resident size to the cards themselves.
+            globalThis.gc?.();
             logEvent("loaded", count);
             begin();
           },
@@ -278,8 +281,8 @@ function folderSource(changed, ended) {
   };
 }
 
-const { layout, dress } = compileForUser("dashboard", layoutPath, process.env);
-
+let layout;
+let dress;
 let imageLimits;
 let firstRows;
 // The host's state: the cards, and the selected card's index among those shown.
@@ -300,8 +303,12 @@ try {
       console.error(`dashboard: ${oneLine(reason)}; the cards read before stay on screen`);
       logEvent("refresh-failed", oneLine(reason));
     });
-    await cards.start();
+    // The folder is listed while the layout compiles.
+    const started = cards.start();
+    ({ layout, dress } = compileForUser("dashboard", layoutPath, process.env));
+    await started;
   } else {
+    ({ layout, dress } = compileForUser("dashboard", layoutPath, process.env));
     firstRows = await readCards();
     selected = selectedIn(firstRows);
   }

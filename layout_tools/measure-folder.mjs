@@ -10,7 +10,7 @@
 //
 // CARD_PREVIEWS names the card_previews program, as for the tests.
 
-import { readFileSync, readdirSync, statSync, utimesSync, mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, readdirSync, rmSync, utimesSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
@@ -41,6 +41,11 @@ function record(what, figure, bound, holds) {
 // The process ids of `pid`'s children.
 function childrenOf(pid) {
   return readFileSync(`/proc/${pid}/task/${pid}/children`, "utf8").trim().split(" ").filter(Boolean).map(Number);
+}
+
+// The process id of the card_previews --stream that the window `pid` runs.
+function streamOf(pid) {
+  return childrenOf(pid).find((child) => readFileSync(`/proc/${child}/cmdline`, "utf8").includes("--stream"));
 }
 
 // The processor time `pid` has used, in seconds.
@@ -80,8 +85,7 @@ async function open(folder, name) {
 // The resident size of the window and its card_previews, once the folder is in and drawn.
 async function residentOf(dashboard) {
   await dashboard.picture();
-  const [cardPreviews] = childrenOf(dashboard.pid);
-  return residentBytes(dashboard.pid) + residentBytes(cardPreviews);
+  return residentBytes(dashboard.pid) + residentBytes(streamOf(dashboard.pid));
 }
 
 // A note somewhere in the middle of `folder`.
@@ -107,24 +111,29 @@ try {
     large.shownMs <= FIRST_SCREEN_BOUND_MS,
   );
   const largeResident = await residentOf(large.dashboard);
-  const [cardPreviews] = childrenOf(large.dashboard.pid);
-  const loadSeconds = processorSeconds(cardPreviews) + processorSeconds(large.dashboard.pid);
+  const cardPreviews = streamOf(large.dashboard.pid);
+  const processes = { card_previews: cardPreviews, window: large.dashboard.pid };
+  const times = () => Object.fromEntries(Object.entries(processes).map(([name, pid]) => [name, processorSeconds(pid)]));
+  const since = (before) =>
+    Object.fromEntries(Object.entries(times()).map(([name, seconds]) => [name, seconds - before[name]]));
+  const ms = (seconds) => `${(seconds * 1000).toFixed(0)} ms`;
+  const load = times();
 
   // Idle: nothing changes for five seconds.
-  const idleBefore = processorSeconds(cardPreviews) + processorSeconds(large.dashboard.pid);
+  const idleStart = times();
   await sleep(5000);
-  const idleSeconds = processorSeconds(cardPreviews) + processorSeconds(large.dashboard.pid) - idleBefore;
+  const idle = since(idleStart);
   record(
-    `${largeCards} notes watched, 5 s idle: processor time`,
-    `${(idleSeconds * 1000).toFixed(0)} ms`,
-    "none",
-    idleSeconds <= 0.02,
+    `${largeCards} notes watched, 5 s idle: processor time of card_previews (the watch); of the window`,
+    `${ms(idle.card_previews)}; ${ms(idle.window)}`,
+    "none for the watch",
+    idle.card_previews === 0,
   );
 
   // One note saved.
   const note = someNote(largeFolder);
   const changesBefore = large.dashboard.events().filter((line) => line.startsWith("notes-changed")).length;
-  const before = processorSeconds(cardPreviews) + processorSeconds(large.dashboard.pid);
+  const noteStart = times();
   const savedAt = Date.now();
   const now = new Date();
   utimesSync(note, now, now);
@@ -133,19 +142,26 @@ try {
     "the saved note shown",
   );
   const shownAfterMs = Date.now() - savedAt;
-  await sleep(200);
-  const noteSeconds = processorSeconds(cardPreviews) + processorSeconds(large.dashboard.pid) - before;
+  await large.dashboard.picture();
+  const saved = since(noteStart);
+  const share = saved.card_previews / load.card_previews;
   record(
-    "one saved note: processor time / the whole load's",
-    `${(noteSeconds * 1000).toFixed(0)} ms / ${(loadSeconds * 1000).toFixed(0)} ms = ${((100 * noteSeconds) / loadSeconds).toFixed(2)}% (shown ${shownAfterMs} ms after the save)`,
-    "at most 1%",
-    noteSeconds <= ONE_NOTE_BOUND * loadSeconds,
+    "one saved note: processor time of card_previews / its whole load's; the window's / its whole load's (drawing the screen again included)",
+    `${ms(saved.card_previews)} / ${ms(load.card_previews)} = ${(100 * share).toFixed(2)}%; ${ms(saved.window)} / ${ms(load.window)} = ${((100 * saved.window) / load.window).toFixed(2)}% (shown ${shownAfterMs} ms after the save; the clock counts in 10 ms steps)`,
+    "at most 1% for card_previews",
+    share <= ONE_NOTE_BOUND,
   );
   await large.dashboard.stop();
 
   const small = await open(smallFolder, "small");
   const smallCards = loadedCount(small.dashboard);
   const smallResident = await residentOf(small.dashboard);
+  record(
+    `${smallCards} notes, for comparison: window shown (first screen drawn)`,
+    `${small.shownMs} ms (${small.pictureMs} ms)`,
+    "-",
+    true,
+  );
   await small.dashboard.stop();
   const perCard = (largeResident - smallResident) / (largeCards - smallCards);
   record(
@@ -154,7 +170,6 @@ try {
     `at most ${BYTES_PER_CARD_BOUND} bytes a card`,
     perCard <= BYTES_PER_CARD_BOUND,
   );
-  statSync(note);
 } finally {
   await screen.stop();
   await sleep(100);

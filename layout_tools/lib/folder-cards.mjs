@@ -36,6 +36,13 @@ function firstAtOrAfter(cards, key, after = false) {
   return low;
 }
 
+// One string for each state, shared by every card, rather than one per card from each line.
+const SHARED = new Map();
+const shared = (text) => {
+  if (!SHARED.has(text)) SHARED.set(text, text);
+  return SHARED.get(text);
+};
+
 export class FolderCards {
   #cards = []; // Every card, in the order of their keys.
   #byId = new Map();
@@ -57,8 +64,8 @@ export class FolderCards {
         title: row.title,
         preview: row.preview,
         image: row.image,
-        state: row.state,
-        state_without_image: row.state_without_image,
+        state: shared(row.state),
+        state_without_image: shared(row.state_without_image),
       };
       const cards = this.#cards;
       // The stream writes the cards in order, so each most often goes last.

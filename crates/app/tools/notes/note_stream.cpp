@@ -1,5 +1,6 @@
 #include "note_stream.hpp"
 
+#include <malloc.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -121,6 +122,9 @@ class NoteStream {
       start_watching(scan.folders);
     }
     write_whole_folder(std::move(scan.notes));
+    // The readers' threads leave their freed buffers in arenas of their own, which a watch that
+    // runs for days would hold for nothing.
+    malloc_trim(0);
     serve();
   }
 
