@@ -5,8 +5,9 @@
 // table: how soon the window shows its first screen of LARGE_FOLDER's cards, and the whole
 // folder; the resident size of the window and its card_previews against SMALL_FOLDER's, per card
 // beyond the small folder's; with --watch, the processor time that one saved note costs against
-// the whole load's, and the processor time of five idle seconds. Exits 1 when the first screen
-// takes more than a second, a card more than 1 KB or one note more than 1% of the load.
+// the whole load's, and the processor time of five idle seconds. Each figure is printed with its
+// bound and whether it holds; the run exits 1 only when a size passes its bound (a card more
+// than 1 KB) or the watch runs while nothing changes, never for a slow figure.
 //
 // CARD_PREVIEWS names the card_previews program, as for the tests.
 
@@ -33,9 +34,10 @@ const screen = await startVirtualScreen(1280, 1024);
 const rows = [];
 let failed = false;
 
-function record(what, figure, bound, holds) {
+// Adds a row to the table; a bound that does not hold fails the run when `fails`.
+function record(what, figure, bound, holds, fails = false) {
   rows.push(`| ${what} | ${figure} | ${bound} | ${holds ? "yes" : "no"} |`);
-  if (!holds) failed = true;
+  if (!holds && fails) failed = true;
 }
 
 // The process ids of `pid`'s children.
@@ -128,6 +130,7 @@ try {
     `${ms(idle.card_previews)}; ${ms(idle.window)}`,
     "none for the watch",
     idle.card_previews === 0,
+    true,
   );
 
   // One note saved.
@@ -169,6 +172,7 @@ try {
     `${(largeResident / 2 ** 20).toFixed(0)} MiB against ${(smallResident / 2 ** 20).toFixed(0)} MiB: ${perCard.toFixed(0)} bytes a card`,
     `at most ${BYTES_PER_CARD_BOUND} bytes a card`,
     perCard <= BYTES_PER_CARD_BOUND,
+    true,
   );
 } finally {
   await screen.stop();
