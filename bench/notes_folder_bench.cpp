@@ -1,7 +1,8 @@
 // Times loading a folder of notes as card_previews does (note_rows(), then the rows' JSON)
 // against the floor: reading every byte of the same notes, each file to its end, in the same run
 // with a warm cache; and the stream the live window reads (card_previews --stream): how soon its
-// first screen of cards comes, the whole stream, and what showing one changed note again costs. The folder is made once by the generator (notes_folder_generator.hpp):
+// first screen of cards comes, the whole stream, and what showing one changed note again costs.
+// The folder is made once by the generator (notes_folder_generator.hpp):
 // NOTES_BENCH_COUNT notes (default 100,000) in NOTES_BENCH_FOLDER (default a folder under the
 // system's temporary folder, kept for the next run). Prints the ratios the load is held to, with
 // its threads and on one thread.

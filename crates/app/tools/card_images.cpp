@@ -37,7 +37,8 @@ constexpr std::size_t PNG_HEADER_BYTES = 24;
       head.substr(CHUNK_TYPE_AT, 4) != "IHDR") {
     return std::nullopt;
   }
-  return ImageSize{.width = big_endian_at(head, WIDTH_AT), .height = big_endian_at(head, HEIGHT_AT)};
+  return ImageSize{.width = big_endian_at(head, WIDTH_AT),
+                   .height = big_endian_at(head, HEIGHT_AT)};
 }
 
 // How far into a JPEG file its frame header, which gives its size, is looked for: past the
@@ -83,8 +84,8 @@ constexpr std::size_t JPEG_HEADER_BYTES = std::size_t{128} * 1024;
     if (length < 2) {
       return std::nullopt;
     }
-    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                       marker != 0xCC;
+    const bool frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (frame) {
       if (length < 7 || at + 9 > head.size()) {
         return std::nullopt;

@@ -123,9 +123,7 @@ void check_images(app::CardsFile& file, const std::string& path) {
 // Writes the cards of the folder `path` as a stream (see stream_notes()), each line flushed at
 // once; returns the exit status.
 [[nodiscard]] int stream_folder(const std::string& path, app::StreamSettings settings) {
-  const app::LineSink line = [](std::string_view text) {
-    std::cout << text << '\n' << std::flush;
-  };
+  const app::LineSink line = [](std::string_view text) { std::cout << text << '\n' << std::flush; };
   const app::LineSink warn = [&path](std::string_view warning) {
     std::cerr << PROGRAM << ": warning: " << utf8_text::printable(path) << ": "
               << utf8_text::printable(warning) << '\n';

@@ -108,15 +108,13 @@ class NoteStream {
   }
 
   void run() {
-    FolderScan scan =
-        folder_.list("", settings_.limits, settings_.order == NoteOrder::modified);
+    FolderScan scan = folder_.list("", settings_.limits, settings_.order == NoteOrder::modified);
     images_ = std::move(scan.images);
     for (const std::string& warning : scan.warnings) {
       warn_(warning);
     }
     if (scan.warnings_left_out > 0) {
-      warn_("and " + std::to_string(scan.warnings_left_out) +
-            " more problems of the same kinds");
+      warn_("and " + std::to_string(scan.warnings_left_out) + " more problems of the same kinds");
     }
     if (settings_.watch) {
       start_watching(scan.folders);
@@ -226,9 +224,10 @@ class NoteStream {
     }
     if (errno == ENOSPC && !warned_of_watch_limit_) {
       warned_of_watch_limit_ = true;
-      warn_(folder + "/: cannot be watched: the system's limit of watched folders is reached "
-                     "(fs.inotify.max_user_watches); changes in it and in the folders after it "
-                     "show only on a refresh");
+      warn_(folder +
+            "/: cannot be watched: the system's limit of watched folders is reached "
+            "(fs.inotify.max_user_watches); changes in it and in the folders after it "
+            "show only on a refresh");
     } else if (errno != ENOENT && errno != ENOSPC) {
       warn_(folder + "/: cannot be watched: " + std::strerror(errno));
     }
@@ -284,8 +283,7 @@ class NoteStream {
       return false;
     }
     pending.append(buffer, static_cast<std::size_t>(count));
-    for (std::size_t end = pending.find('\n'); end != std::string::npos;
-         end = pending.find('\n')) {
+    for (std::size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
       answer(std::string_view{pending}.substr(0, end));
       pending.erase(0, end + 1);
     }

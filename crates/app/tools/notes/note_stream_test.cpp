@@ -222,30 +222,41 @@ TEST_F(NoteStreamFolder, ShowsEachSavedAddedRemovedOrRenamedNoteWithinASecondRea
   RunningStream stream{root(), settings(NoteOrder::modified, true)};
   ASSERT_EQ(stream.whole_folder().size(), 2U);
   const Change changes[] = {
-      {"saved", [](const fs::path& r) { write_file(r / "Plans" / "Trip.md", "# Trip\n\nSaved.\n"); },
-       {}, {"Plans/Trip.md"}},
-      {"added", [](const fs::path& r) { write_file(r / "Plans" / "New.md", "# New\n\nAdded.\n"); },
-       {}, {"Plans/New.md"}},
-      {"renamed", [](const fs::path& r) { fs::rename(r / "Plans" / "New.md", r / "Moved.md"); },
-       {"Plans/New.md"}, {"Moved.md"}},
+      {"saved",
+       [](const fs::path& r) { write_file(r / "Plans" / "Trip.md", "# Trip\n\nSaved.\n"); },
+       {},
+       {"Plans/Trip.md"}},
+      {"added",
+       [](const fs::path& r) { write_file(r / "Plans" / "New.md", "# New\n\nAdded.\n"); },
+       {},
+       {"Plans/New.md"}},
+      {"renamed",
+       [](const fs::path& r) { fs::rename(r / "Plans" / "New.md", r / "Moved.md"); },
+       {"Plans/New.md"},
+       {"Moved.md"}},
       {"saved by an editor's rename",
        [](const fs::path& r) {
          write_file(r / ".Moved.md.swp", "# Moved\n\nRewritten.\n");
          fs::rename(r / ".Moved.md.swp", r / "Moved.md");
        },
-       {}, {"Moved.md"}},
+       {},
+       {"Moved.md"}},
       {"removed", [](const fs::path& r) { fs::remove(r / "Moved.md"); }, {"Moved.md"}, {}},
       {"folder added",
        [](const fs::path& r) {
          write_file(r / "Later" / "Deep" / "One.md", "one\n");
          write_file(r / "Later" / "Deep" / "Two.md", "two\n");
        },
-       {}, {"Later/Deep/One.md", "Later/Deep/Two.md"}},
-      {"folder renamed", [](const fs::path& r) { fs::rename(r / "Later", r / "Earlier"); },
-       {"Later/Deep/One.md", "Later/Deep/Two.md"}, {"Earlier/Deep/One.md", "Earlier/Deep/Two.md"}},
+       {},
+       {"Later/Deep/One.md", "Later/Deep/Two.md"}},
+      {"folder renamed",
+       [](const fs::path& r) { fs::rename(r / "Later", r / "Earlier"); },
+       {"Later/Deep/One.md", "Later/Deep/Two.md"},
+       {"Earlier/Deep/One.md", "Earlier/Deep/Two.md"}},
       {"note in a renamed folder saved",
        [](const fs::path& r) { write_file(r / "Earlier" / "Deep" / "One.md", "one again\n"); },
-       {}, {"Earlier/Deep/One.md"}},
+       {},
+       {"Earlier/Deep/One.md"}},
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.name);

@@ -59,7 +59,8 @@ struct DirectoryCloser {
       std::string_view{path}.substr(slash == std::string::npos ? 0 : slash + 1);
   const std::string_view stem = name.substr(0, name.size() - 3);
   NoteFile note{.path = {}, .modified = {}, .content = {}};
-  const text_file::FileDescriptor file{openat(root, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
+  const text_file::FileDescriptor file{
+      openat(root, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
   struct stat status {};
   if (file.get() < 0) {
     if (errno == ENOENT) {
@@ -297,8 +298,7 @@ FolderScan NotesFolder::list(const std::string& folder, const ScanLimits& limits
   return FolderScanner{root_.get(), limits, modified_times}.scan(status_, folder);
 }
 
-std::vector<NoteFile> NotesFolder::read(std::vector<std::string> paths,
-                                        std::size_t threads) const {
+std::vector<NoteFile> NotesFolder::read(std::vector<std::string> paths, std::size_t threads) const {
   return read_notes(root_.get(), std::move(paths), threads);
 }
 

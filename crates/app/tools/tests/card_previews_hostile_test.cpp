@@ -297,8 +297,7 @@ std::string jpeg_header(std::uint32_t width, std::uint32_t height, std::size_t b
 }
 
 ImageCase jpeg_of(std::string name, std::string bytes, std::string warning) {
-  return {std::move(name),
-          [=](const fs::path& folder) { write_file(folder / "image.png", bytes); },
+  return {std::move(name), [=](const fs::path& folder) { write_file(folder / "image.png", bytes); },
           std::move(warning)};
 }
 
