@@ -285,9 +285,11 @@ let layout;
 let dress;
 let imageLimits;
 let firstRows;
-// The host's state: the cards, and the selected card's index among those shown.
+// The host's state: the cards, the selected card's index among those shown, and what identifies
+// that card, which a change to the cards or the filter keeps selected wherever it goes.
 let cards;
 let selected = NO_SELECTION;
+let selectedId;
 let detailsOpen = false;
 let refreshing = false;
 let refreshAgain = false;
@@ -347,6 +349,7 @@ function closeDetails() {
 
 function select(index) {
   selected = index;
+  selectedId = index === NO_SELECTION ? undefined : cards.idAt(index);
   grid.update();
   if (index === NO_SELECTION) {
     logEvent("selection-cleared");
@@ -357,8 +360,9 @@ function select(index) {
 }
 
 // Shows the cards as they are now, keeping the selected card selected wherever it went.
-function showCards(selectedId) {
+function showCards() {
   selected = selectedId === undefined ? NO_SELECTION : cards.indexOf(selectedId);
+  if (selected === NO_SELECTION) selectedId = undefined;
   dashboard.total_card_count = cards.total;
   grid.show(cards.count);
   if (detailsOpen) showDetails();
@@ -367,7 +371,7 @@ function showCards(selectedId) {
 // The cards of the folder changed: a change to a note, or more of them streamed in.
 function cardsChanged() {
   if (grid === undefined) return;
-  showCards(selected === NO_SELECTION ? undefined : cards.idAt(selected));
+  showCards();
 }
 
 async function refresh() {
@@ -379,9 +383,8 @@ async function refresh() {
   dashboard.refresh_state = "refreshing";
   logEvent("refresh-started");
   try {
-    const selectedId = selected === NO_SELECTION ? undefined : cards.idAt(selected);
     await cards.refresh();
-    showCards(selectedId);
+    showCards();
     dashboard.refresh_state = "idle";
     logEvent("refreshed", cards.total);
   } catch (error) {
@@ -432,9 +435,8 @@ function connect() {
     refresh();
   };
   dashboard.filter_changed = (text) => {
-    const selectedId = selected === NO_SELECTION ? undefined : cards.idAt(selected);
     cards.setFilter(text);
-    showCards(selectedId);
+    showCards();
     logEvent("filtered", cards.count);
   };
   dashboard.open_selected = () => {
@@ -459,7 +461,10 @@ try {
 }
 // The pictures of a cards file are made once the window is, which they need.
 try {
-  if (source !== "folder") cards = cardsFileSource(firstRows);
+  if (source !== "folder") {
+    cards = cardsFileSource(firstRows);
+    if (selected !== NO_SELECTION) selectedId = cards.idAt(selected);
+  }
 } catch (error) {
   fail(error.message);
 }

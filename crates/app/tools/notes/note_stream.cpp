@@ -139,15 +139,13 @@ class NoteStream {
         order.emplace_back(key_of_(notes[i]), i);
       }
       std::sort(order.begin(), order.end());
-      std::vector<NoteFile> sorted;
-      sorted.reserve(notes.size());
-      for (const auto& [key, index] : order) {
-        sorted.push_back(std::move(notes[index]));
-      }
-      for (std::size_t first = 0; first < sorted.size(); first += CARDS_PER_LINE) {
-        const std::size_t end = std::min(sorted.size(), first + CARDS_PER_LINE);
-        std::vector<NoteFile> part(std::make_move_iterator(sorted.begin() + first),
-                                   std::make_move_iterator(sorted.begin() + end));
+      for (std::size_t first = 0; first < order.size(); first += CARDS_PER_LINE) {
+        const std::size_t end = std::min(order.size(), first + CARDS_PER_LINE);
+        std::vector<NoteFile> part;
+        part.reserve(end - first);
+        for (std::size_t i = first; i < end; ++i) {
+          part.push_back(std::move(notes[order[i].second]));
+        }
         written += write_cards(part, cards);
       }
     } else {

@@ -124,6 +124,7 @@ class RunningStream {
 
 std::vector<std::string> paths_of(const std::vector<json>& cards) {
   std::vector<std::string> paths;
+  paths.reserve(cards.size());
   for (const json& card : cards) {
     paths.push_back(card["path"]);
   }

@@ -296,7 +296,7 @@ std::string jpeg_header(std::uint32_t width, std::uint32_t height, std::size_t b
          std::string(9, '\x01') + "\xFF\xD9";
 }
 
-ImageCase jpeg_of(std::string name, std::string bytes, std::string warning) {
+ImageCase jpeg_of(std::string name, const std::string& bytes, std::string warning) {
   return {std::move(name), [=](const fs::path& folder) { write_file(folder / "image.png", bytes); },
           std::move(warning)};
 }
@@ -489,8 +489,8 @@ TEST_F(ScratchFolder, HelpIsTheUsageOnStandardOutput) {
     EXPECT_EQ(help.exit_code, 0) << option << ": " << help.err;
     EXPECT_EQ(
         help.out,
-        "usage: card_previews [--sort modified|title|path] [--] CARDS.json|FOLDER | --variants | "
-        "--limits | --version\n")
+        "usage: card_previews [--sort modified|title|path] [--] CARDS.json|FOLDER | --stream "
+        "[--watch] [--sort modified|title|path] [--] FOLDER | --variants | --limits | --version\n")
         << option;
     EXPECT_EQ(help.err, "") << option;
   }
