@@ -10,7 +10,8 @@
 // standard error, and exit status 2; a cards file that cannot be shown one line, and exit
 // status 1. Otherwise writes what the program runs with to descriptor 3, one NAME=VALUE a line,
 // a name's VALUE as the hex digits of its bytes, and exits 0:
-//   dashboard:        watch, theme, cards, typed (the cards file as given), events;
+//   dashboard:        watch, theme, cards (a cards file or a folder), typed (it as given),
+//                     events, source ("folder" or "cards"), sort;
 //   render-dashboard: width, height, scale, picture_width, picture_height, theme, out, cards.
 
 import { readFileSync, writeSync } from "node:fs";
@@ -18,7 +19,7 @@ import { fileURLToPath } from "node:url";
 
 import {
   UsageError,
-  cardsFileOf,
+  cardsOrFolderOf,
   helpText,
   parseCommandLine,
   pictureFileOf,
@@ -49,9 +50,14 @@ function absolute(file) {
 function dashboardSettings({ values, operands }) {
   if (operands.length > 1) {
     const shown = operands.map(shownName);
-    throw new UsageError(`one cards file only, got ${shown[0]} and ${shown[1]}`);
+    throw new UsageError(`one cards file or folder only, got ${shown[0]} and ${shown[1]}`);
   }
-  const typed = cardsFileOf(operands[0], sampleCards, HELP_HINT);
+  const { file: typed, folder } = cardsOrFolderOf(operands[0], sampleCards, HELP_HINT);
+  if (values.sort !== undefined && !folder) {
+    throw new UsageError(
+      `--sort orders the notes of a folder; ${shownName(typed)} is a cards file, which keeps its order`,
+    );
+  }
   if (!process.env.DISPLAY && !process.env.WAYLAND_DISPLAY) {
     fail(
       1,
@@ -64,6 +70,8 @@ function dashboardSettings({ values, operands }) {
     cards: absolute(typed),
     typed,
     events: values.events === undefined ? "" : Buffer.from(values.events),
+    source: folder ? "folder" : "cards",
+    sort: values.sort ?? "modified",
   };
 }
 

@@ -3,6 +3,7 @@
 
 import { closeSync, constants, fstatSync, openSync, readSync } from "node:fs";
 
+import jpeg from "jpeg-js";
 import { PNG } from "pngjs";
 
 import { printable } from "./printable.mjs";
@@ -38,7 +39,7 @@ function readImageFile(file, limits) {
 // declares more than `limits.max_image_pixels`, before decoding.
 function decodePng(bytes, limits) {
   if (bytes.length < 24 || !bytes.subarray(0, 8).equals(PNG_SIGNATURE) || bytes.toString("latin1", 12, 16) !== "IHDR") {
-    throw new Error("is not a PNG image (no PNG header)");
+    throw new Error("is neither a PNG nor a JPEG image (no PNG or JPEG header)");
   }
   const width = bytes.readUInt32BE(16);
   const height = bytes.readUInt32BE(20);
@@ -57,7 +58,40 @@ function decodePng(bytes, limits) {
   };
 }
 
-// Returns a loader: `load(file)` gives the pixels of the PNG at `file` (as `convert(pixels)`
+const JPEG_SIGNATURE = Buffer.from([0xff, 0xd8, 0xff]);
+
+// Returns the pixels of the JPEG `bytes` as decodePng() does. Throws when it declares more than
+// `limits.max_image_pixels` (jpeg-js reads the frame header first, before it allocates the
+// pixels) or cannot be decoded.
+function decodeJpeg(bytes, limits) {
+  let decoded;
+  try {
+    decoded = jpeg.decode(bytes, {
+      useTArray: true,
+      formatAsRGBA: true,
+      maxResolutionInMP: limits.max_image_pixels / 1e6,
+      // A 4096x4096 picture's three planes and its RGBA pixels, with room to spare.
+      maxMemoryUsageInMB: Math.ceil((limits.max_image_pixels * 8) / 2 ** 20),
+    });
+  } catch (error) {
+    throw new Error(`is a JPEG image that cannot be decoded: ${error.message}`);
+  }
+  return {
+    width: decoded.width,
+    height: decoded.height,
+    data: new Uint8ClampedArray(decoded.data.buffer, decoded.data.byteOffset, decoded.data.length),
+  };
+}
+
+// Returns the pixels of the PNG or JPEG image at `file` (see decodePng), after the checks of
+// `limits`. Throws an Error saying why it cannot.
+export function decodeImageFile(file, limits) {
+  const bytes = readImageFile(file, limits);
+  if (bytes.subarray(0, 3).equals(JPEG_SIGNATURE)) return decodeJpeg(bytes, limits);
+  return decodePng(bytes, limits);
+}
+
+// Returns a loader: `load(file)` gives the pixels of the PNG or JPEG at `file` (as `convert(pixels)`
 // makes them), or throws an Error saying why it cannot. Each file is read, decoded and converted
 // once, however often it is asked for; a failure is remembered as well. `limits` are those of
 // card_previews --limits (see readImageLimits in card-previews.mjs), applied again when the file
@@ -67,7 +101,7 @@ export function imageLoader(convert, limits) {
   return (file) => {
     if (!loaded.has(file)) {
       try {
-        loaded.set(file, { image: convert(decodePng(readImageFile(file, limits), limits)) });
+        loaded.set(file, { image: convert(decodeImageFile(file, limits)) });
       } catch (error) {
         loaded.set(file, { error });
       }

@@ -5,7 +5,7 @@ import { statSync } from "node:fs";
 
 import * as slint from "slint-ui";
 
-import { imageLoader } from "./images.mjs";
+import { decodeImageFile, imageLoader } from "./images.mjs";
 
 // Slint copies the pixels of an image each time a card is given them; an image it made itself
 // is shared instead. Passing the pixels through this holder makes one.
@@ -70,4 +70,33 @@ export function refreshImageLoader(limits) {
     keptImages = new Map([...used].filter(([, entry]) => entry.image !== undefined));
   };
   return load;
+}
+
+// How many decoded images the window of a folder keeps: those of several screens of cards.
+export const RECENT_IMAGES = 256;
+
+// Returns `load(file)` for the cards of a folder, asked for as they come into view: the image
+// of `file` (a name, or the bytes of one), or throws an Error saying why it cannot. An image is
+// decoded again only when its file changed or it is no longer among the `keep` images asked for
+// last, so that scrolling through a hundred thousand cards holds a few screens of pictures.
+export function recentImageLoader(limits, keep = RECENT_IMAGES) {
+  const recent = new Map();
+  return (file) => {
+    const key = typeof file === "string" ? file : `bytes ${file.toString("hex")}`;
+    const version = fileVersion(file);
+    let entry = recent.get(key);
+    if (entry === undefined || entry.version !== version) {
+      try {
+        entry = { version, image: toSlintImage(decodeImageFile(file, limits)) };
+      } catch (error) {
+        entry = { version, error };
+      }
+    }
+    // The one asked for last goes last, so the oldest is the first.
+    recent.delete(key);
+    recent.set(key, entry);
+    if (recent.size > keep) recent.delete(recent.keys().next().value);
+    if (entry.error) throw entry.error;
+    return entry.image;
+  };
 }

@@ -30,10 +30,19 @@ const COMMON = {
 };
 export const PROGRAMS = {
   dashboard: {
-    operands: "[CARDS.json]",
-    summary: "Opens the dashboard window with the cards of CARDS.json (default: the sample cards).",
+    operands: "[CARDS.json|FOLDER]",
+    summary:
+      "Opens the dashboard window with the cards of CARDS.json, or a card for each Markdown note of FOLDER (default: the sample cards).",
     options: {
-      watch: { type: "boolean", help: "refresh whenever CARDS.json changes" },
+      watch: {
+        type: "boolean",
+        help: "refresh whenever CARDS.json changes, or a note of FOLDER",
+      },
+      sort: {
+        type: "string",
+        value: "modified|title|path",
+        help: "the order of the notes of FOLDER (default: modified, the newest first)",
+      },
       events: {
         type: "string",
         value: "FILE",
@@ -47,8 +56,11 @@ export const PROGRAMS = {
       "In the window: click a card to select it; the arrow keys, Page Up, Page Down, Home and End",
       "move the selection; Enter shows the selected card's details, where the arrow keys, Page Up,",
       "Page Down, Home and End scroll; Escape closes them or clears the selection; Tab and",
-      "Shift+Tab move between the cards and the header; F5, Ctrl+R or the Refresh button read",
-      "CARDS.json again; Ctrl+Q or Ctrl+W close the window.",
+      "Shift+Tab move between the cards and the header; / or Ctrl+F types in the filter, which",
+      "shows only the cards whose title or preview holds its text, and Escape there clears it;",
+      "Ctrl+Enter or a double-click opens the selected note of FOLDER in the desktop's default",
+      "application (xdg-open); F5, Ctrl+R or the Refresh button read CARDS.json or FOLDER again;",
+      "Ctrl+Q or Ctrl+W close the window.",
       "",
       "Environment: DISPLAY or WAYLAND_DISPLAY, the display to open the window on; LANGUAGE,",
       "LC_ALL, LC_MESSAGES and LANG, the language; SLINT_STYLE, SLINT_SCALE_FACTOR and",
@@ -143,6 +155,9 @@ export function parseCommandLine(program, args) {
   if (values.theme !== undefined && !THEMES.includes(values.theme)) {
     throw new UsageError(`--theme ${values.theme}: give light or dark`);
   }
+  if (values.sort !== undefined && !NOTE_ORDERS.includes(values.sort)) {
+    throw new UsageError(`--sort ${values.sort}: give modified, title or path`);
+  }
   return { values, operands: parsed.positionals.map((text) => Buffer.from(text, "latin1")) };
 }
 
@@ -159,20 +174,25 @@ function parseFailure(error, args, options) {
   return error.message;
 }
 
-// Returns the cards file `operand` as the programs read it (the sample cards when it is left
-// out), after checking that it is a regular file. Throws an Error saying what is wrong.
-export function cardsFileOf(operand, sampleCards, hint) {
+// The orders the notes of a folder can be shown in.
+export const NOTE_ORDERS = ["modified", "title", "path"];
+
+// Returns { file, folder } for `operand`, a cards file or a folder of notes (the sample cards
+// when it is left out): `folder` says which it is. Throws an Error saying what is wrong.
+export function cardsOrFolderOf(operand, sampleCards, hint) {
   const file = operand ?? Buffer.from(sampleCards);
   const shown = shownName(file);
   let status;
   try {
     status = statSync(file);
   } catch {
-    throw new Error(`${shown}: no such file; give a cards file (${hint})`);
+    throw new Error(`${shown}: no such file or folder; give a cards file or a folder of notes (${hint})`);
   }
-  if (status.isDirectory()) throw new Error(`${shown} is a folder; give a cards file (${hint})`);
-  if (!status.isFile()) throw new Error(`${shown} is not a regular file; give a cards file (${hint})`);
-  return file;
+  if (status.isDirectory()) return { file, folder: true };
+  if (!status.isFile()) {
+    throw new Error(`${shown} is not a regular file; give a cards file or a folder of notes (${hint})`);
+  }
+  return { file, folder: false };
 }
 
 // Returns the picture's size for --size `size` and --scale `scale` (defaults when undefined):

@@ -36,20 +36,26 @@ export function readsRightToLeft(text) {
 export function toSlintRows(rows, layout, loadImage) {
   return {
     refreshState: variantOf(layout.RefreshState, "RefreshState", rows.refresh_state),
-    cards: rows.cards.map((card, index) => {
-      const image = card.image === null ? undefined : loadImage(card.image, index);
-      const state = image === undefined && card.image !== null ? card.state_without_image : card.state;
-      return {
-        title: card.title,
-        preview: card.preview,
-        title_right_to_left: readsRightToLeft(card.title),
-        preview_right_to_left: readsRightToLeft(card.preview),
-        title_line: card.title,
-        preview_line: card.preview,
-        state: variantOf(layout.CardState, "CardState", state),
-        selection: variantOf(layout.SelectionState, "SelectionState", card.selection),
-        image,
-      };
-    }),
+    cards: rows.cards.map((card, index) =>
+      toSlintRow(card, layout, card.image === null ? undefined : loadImage(card.image, index)),
+    ),
+  };
+}
+
+// Returns the row of the layout's grid for `card` (a row card_previews writes), with the pixels
+// `image` of its image, or undefined when it shows none: a card whose image cannot be shown has
+// the state card_previews gave it for having none. Throws when the layout does not know a state.
+export function toSlintRow(card, layout, image) {
+  const state = image === undefined && card.image !== null ? card.state_without_image : card.state;
+  return {
+    title: card.title,
+    preview: card.preview,
+    title_right_to_left: readsRightToLeft(card.title),
+    preview_right_to_left: readsRightToLeft(card.preview),
+    title_line: card.title,
+    preview_line: card.preview,
+    state: variantOf(layout.CardState, "CardState", state),
+    selection: variantOf(layout.SelectionState, "SelectionState", card.selection ?? "None"),
+    image,
   };
 }

@@ -28,7 +28,7 @@ test("--help prints the usage and what the pointer and keys do", () => {
     assert.equal(run.status, 0, run.stderr);
     assert.match(
       run.stdout,
-      /^usage: \S*scripts\/dashboard \[--watch\] \[--events FILE\] \[--theme light\|dark\] \[--\] \[CARDS\.json\]\n/,
+      /^usage: \S*scripts\/dashboard \[--watch\] \[--sort modified\|title\|path\] \[--events FILE\] \[--theme light\|dark\] \[--\] \[CARDS\.json\|FOLDER\]\n/,
     );
     assert.match(run.stdout, /arrow keys/);
     assert.equal(run.stderr, "");
@@ -71,7 +71,7 @@ test("a wrong command line, a bad cards file or no display gets one line and a f
       name: "two cards files",
       args: [good, broken],
       status: 2,
-      line: /^dashboard: one cards file only, got .*good\.json and .*broken\.json; see/,
+      line: /^dashboard: one cards file or folder only, got .*good\.json and .*broken\.json; see/,
     },
     {
       name: "--events without a file",
@@ -116,20 +116,26 @@ test("a wrong command line, a bad cards file or no display gets one line and a f
       name: "missing cards file",
       args: [path.join(dir, "gone.json")],
       status: 1,
-      line: /^dashboard: .*gone\.json: no such file; give a cards file \(see '\S*dashboard --help'\)$/,
+      line: /^dashboard: .*gone\.json: no such file or folder; give a cards file or a folder of notes \(see '\S*dashboard --help'\)$/,
     },
     {
-      name: "a folder as the cards file",
-      args: [dir],
-      status: 1,
-      line: /^dashboard: \S+ is a folder; give a cards file/,
+      name: "--sort with a cards file",
+      args: ["--sort", "title", good],
+      status: 2,
+      line: /^dashboard: --sort orders the notes of a folder; .*good\.json is a cards file, which keeps its order; see/,
+    },
+    {
+      name: "an unknown order",
+      args: ["--sort=size", dir],
+      status: 2,
+      line: /^dashboard: --sort size: give modified, title or path; see/,
     },
     // Refused before anything opens it, so no writer is waited for.
     {
       name: "a FIFO as the cards file",
       args: [fifo],
       status: 1,
-      line: /^dashboard: .*fifo\.json is not a regular file; give a cards file/,
+      line: /^dashboard: .*fifo\.json is not a regular file; give a cards file or a folder of notes/,
     },
     // Read before any window opens, so even where none could.
     {

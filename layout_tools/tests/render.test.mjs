@@ -6,6 +6,7 @@ import { mkdirSync, utimesSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
+import jpeg from "jpeg-js";
 import { PNG } from "pngjs";
 
 import { wordsIn } from "../lib/ocr.mjs";
@@ -414,7 +415,7 @@ test("an image reached through .. or by an absolute path another card shares is 
   }
 });
 
-test("a folder of notes renders a card per note, newest first, with the image each names", (t) => {
+test("a folder of notes renders a card per note, newest first, with the PNG or JPEG each names", (t) => {
   const IMAGE_COLOR = "#ff00ff";
   const dir = scratchDir(t);
   const notes = path.join(dir, "notes");
@@ -423,9 +424,14 @@ test("a folder of notes renders a card per note, newest first, with the image ea
   mkdirSync(path.join(notes, "attachments"), { recursive: true });
   mkdirSync(path.join(notes, "trips"));
   writeFileSync(path.join(notes, "attachments/solid.png"), PNG.sync.write(image));
+  // A photo: a JPEG of one colour, which shows as its decoder gives it back.
+  const photo = jpeg.encode({ data: Buffer.from(image.data), width: 64, height: 64 }, 90).data;
+  writeFileSync(path.join(notes, "attachments/photo.jpg"), photo);
+  const photoPixel = jpeg.decode(photo).data;
+  const PHOTO_COLOR = `#${[...photoPixel.subarray(0, 3)].map((value) => value.toString(16).padStart(2, "0")).join("")}`;
   const written = [
     ["Linked.md", "# Linked\nA link to its picture.\n\n![solid](attachments/solid.png)"],
-    ["trips/Embedded.md", "# Embedded\nAn embed found by its name.\n\n![[solid.png]]"],
+    ["trips/Embedded.md", "# Embedded\nAn embed of a photo found by its name.\n\n![[photo.jpg]]"],
     ["Plain.md", "# Plain\nNo picture at all."],
   ];
   for (const [index, [file, text]] of written.entries()) {
@@ -441,11 +447,14 @@ test("a folder of notes renders a card per note, newest first, with the image ea
   const picture = readPicture(out);
   const { rows } = cardGrid(picture, gridBackground());
   assert.equal(rows[0]?.cards.length, 3, "the three notes are not the first row");
-  const shown = rows[0].cards.map((box) =>
-    countColor(picture, { left: box.left, right: box.right, top: rows[0].top, bottom: rows[0].bottom }, IMAGE_COLOR),
-  );
-  assert.ok(shown[0] > 0 && shown[1] > 0, `the linked and embedded pictures show: ${shown}`);
-  assert.equal(shown[2], 0, "the note without a picture shows one");
+  const shownOf = (color) =>
+    rows[0].cards.map((box) =>
+      countColor(picture, { left: box.left, right: box.right, top: rows[0].top, bottom: rows[0].bottom }, color),
+    );
+  const shown = shownOf(IMAGE_COLOR);
+  const photoShown = shownOf(PHOTO_COLOR);
+  assert.ok(shown[0] > 0 && photoShown[1] > 0, `the linked PNG and the embedded JPEG show: ${shown}, ${photoShown}`);
+  assert.equal(shown[2] + photoShown[2], 0, "the note without a picture shows one");
   const words = wordsIn(
     picture,
     { left: rows[0].cards[2].left, right: rows[0].cards[2].right, top: rows[0].top, bottom: rows[0].bottom },

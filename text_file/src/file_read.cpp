@@ -10,25 +10,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text_file/file_descriptor.hpp"
+
 namespace text_file {
 namespace {
-
-// Closes a file descriptor when it goes out of scope.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) {
-      close(fd_);
-    }
-  }
-  [[nodiscard]] int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 [[nodiscard]] std::string_view file_type_name(mode_t mode) {
   if (S_ISDIR(mode)) {

@@ -8,8 +8,8 @@
 namespace app {
 namespace {
 
-// The width and height a PNG file declares in its header.
-struct PngSize {
+// The width and height an image file declares in its header.
+struct ImageSize {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
 };
@@ -28,7 +28,7 @@ constexpr std::size_t PNG_HEADER_BYTES = 24;
 // The size declared by the PNG whose first bytes are `head`, or nothing when `head` does not
 // start with the PNG signature and an IHDR chunk (fewer than PNG_HEADER_BYTES bytes included).
 // Nothing is decoded: a file that passes may still be damaged further on.
-[[nodiscard]] std::optional<PngSize> png_size(std::string_view head) {
+[[nodiscard]] std::optional<ImageSize> png_size(std::string_view head) {
   constexpr std::string_view SIGNATURE{"\x89PNG\r\n\x1a\n", 8};
   constexpr std::size_t CHUNK_TYPE_AT = 12;
   constexpr std::size_t WIDTH_AT = 16;
@@ -37,7 +37,65 @@ constexpr std::size_t PNG_HEADER_BYTES = 24;
       head.substr(CHUNK_TYPE_AT, 4) != "IHDR") {
     return std::nullopt;
   }
-  return PngSize{.width = big_endian_at(head, WIDTH_AT), .height = big_endian_at(head, HEIGHT_AT)};
+  return ImageSize{.width = big_endian_at(head, WIDTH_AT),
+                   .height = big_endian_at(head, HEIGHT_AT)};
+}
+
+// How far into a JPEG file its frame header, which gives its size, is looked for: past the
+// largest metadata segments a camera writes before it (EXIF with its thumbnail, 64 KiB; an ICC
+// profile, another 64 KiB).
+constexpr std::size_t JPEG_HEADER_BYTES = std::size_t{128} * 1024;
+
+[[nodiscard]] std::uint32_t big_endian_16_at(std::string_view bytes, std::size_t at) {
+  return (std::uint32_t{static_cast<unsigned char>(bytes[at])} << 8U) |
+         static_cast<unsigned char>(bytes[at + 1]);
+}
+
+[[nodiscard]] bool is_jpeg(std::string_view head) {
+  return head.starts_with(std::string_view{"\xFF\xD8\xFF", 3});
+}
+
+// The size declared by the frame header (SOF0 to SOF15, but DHT, JPG and DAC, which share the
+// range) of the JPEG whose first bytes are `head`, found by stepping over the segments before it;
+// nothing when there is none before the scan, the end of `head` or a malformed segment. Nothing
+// is decoded: a file that passes may still be damaged further on.
+[[nodiscard]] std::optional<ImageSize> jpeg_size(std::string_view head) {
+  if (!is_jpeg(head)) {
+    return std::nullopt;
+  }
+  std::size_t at = 2;
+  while (at + 4 <= head.size()) {
+    if (static_cast<unsigned char>(head[at]) != 0xFF) {
+      return std::nullopt;
+    }
+    const auto marker = static_cast<unsigned char>(head[at + 1]);
+    if (marker == 0xFF) {
+      ++at;  // A fill byte.
+      continue;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+      at += 2;  // A marker without a segment.
+      continue;
+    }
+    if (marker == 0xD9 || marker == 0xDA) {
+      return std::nullopt;  // The end, or the scan, before any frame header.
+    }
+    const std::uint32_t length = big_endian_16_at(head, at + 2);
+    if (length < 2) {
+      return std::nullopt;
+    }
+    const bool frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (length < 7 || at + 9 > head.size()) {
+        return std::nullopt;
+      }
+      return ImageSize{.width = big_endian_16_at(head, at + 7),
+                       .height = big_endian_16_at(head, at + 5)};
+    }
+    at += 2 + length;
+  }
+  return std::nullopt;
 }
 
 [[nodiscard]] ImageVerdict refused(std::string problem) {
@@ -61,13 +119,27 @@ ImageVerdict CardImages::check(const std::string& path, const std::string& writt
   if (const auto found = seen_.find(file); found != seen_.end()) {
     return ImageVerdict{.image = found->second, .problem = {}};
   }
-  const std::optional<PngSize> size = png_size(head.bytes);
+  std::optional<ImageSize> size = png_size(head.bytes);
+  std::string_view format = "PNG";
+  if (!size && is_jpeg(head.bytes)) {
+    format = "JPEG";
+    const text_file::ReadRules jpeg_rules{.max_bytes = MAX_IMAGE_FILE_BYTES,
+                                          .prefix_bytes = JPEG_HEADER_BYTES};
+    const text_file::FileRead jpeg_head = text_file::read_file(path.c_str(), jpeg_rules);
+    if (jpeg_head.problem != text_file::ReadProblem::none) {
+      return refused(text_file::problem_after_path(jpeg_head, jpeg_rules));
+    }
+    size = jpeg_size(jpeg_head.bytes);
+    if (!size) {
+      return refused("is a JPEG image with no frame header in its first 128 KiB");
+    }
+  }
   if (!size) {
-    return refused("is not a PNG image (no PNG header)");
+    return refused("is neither a PNG nor a JPEG image (no PNG or JPEG header)");
   }
   const std::uint64_t pixels = std::uint64_t{size->width} * size->height;
   if (size->width == 0 || size->height == 0) {
-    return refused("is a PNG image of no pixels");
+    return refused("is a " + std::string{format} + " image of no pixels");
   }
   if (pixels > MAX_IMAGE_PIXELS) {
     return refused("declares " + std::to_string(size->width) + "x" + std::to_string(size->height) +

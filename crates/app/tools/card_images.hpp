@@ -1,5 +1,5 @@
-// Which card images may be decoded: looked at from their file type, size and PNG header, before
-// anything decodes them.
+// Which card images may be decoded: looked at from their file type, size and PNG or JPEG header,
+// before anything decodes them.
 #pragma once
 
 #include <sys/types.h>
@@ -42,7 +42,8 @@ class CardImages {
   // check()
   //
   // Returns the verdict on the image that a card names as `written`, found at `path`. The image
-  // must be a regular file of at most MAX_IMAGE_FILE_BYTES whose PNG header declares a size of
+  // must be a regular file of at most MAX_IMAGE_FILE_BYTES whose PNG header, or JPEG frame header
+  // within its first 128 KiB, declares a size of
   // at most MAX_IMAGE_PIXELS, and the distinct files seen so far must declare at most
   // MAX_TOTAL_IMAGE_PIXELS together. A FIFO, device or directory is refused without being read.
   // The problem reads after the path in a message: "is a FIFO, not a regular file".

@@ -1,5 +1,6 @@
 // card_previews [--] CARDS.json
 // card_previews [--sort modified|title|path] [--] FOLDER
+// card_previews --stream [--watch] [--sort modified|title|path] [--] FOLDER
 // card_previews --variants | --limits | --version
 //
 // Prints the rows the dashboard layout shows for the notes of FOLDER, a card for each Markdown
@@ -14,8 +15,12 @@
 // model's state enumerations instead (see variants_json()); with --limits, the limits of the
 // images (see image_limits_json()); with --version, one line with the
 // program's name and version. Every file name and text from the
-// file is shown escaped, on one line.
+// file is shown escaped, on one line. With --stream, writes the cards of FOLDER as lines of JSON
+// for the live window, the first screen's first, and answers its requests on standard input
+// until that ends; with --watch as well, writes each change to the notes as it happens (see
+// note_stream.hpp).
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -33,6 +38,7 @@
 #include "card_rows.hpp"
 #include "dashboard_view_model.hpp"
 #include "note_rows.hpp"
+#include "note_stream.hpp"
 #include "printable.hpp"
 #include "text_file/file_read.hpp"
 
@@ -40,8 +46,8 @@ namespace {
 
 constexpr std::string_view PROGRAM = "card_previews";
 constexpr std::string_view USAGE =
-    "usage: card_previews [--sort modified|title|path] [--] CARDS.json|FOLDER | --variants | "
-    "--limits | --version";
+    "usage: card_previews [--sort modified|title|path] [--] CARDS.json|FOLDER | --stream [--watch] "
+    "[--sort modified|title|path] [--] FOLDER | --variants | --limits | --version";
 // The largest cards file read. A cards file of ten thousand cards with long notes is a few
 // megabytes.
 constexpr std::size_t MAX_CARDS_FILE_BYTES = std::size_t{64} << 20;
@@ -103,6 +109,29 @@ void check_images(app::CardsFile& file, const std::string& path) {
   return app::rows_json(app::DEFAULT_REFRESH_STATE, notes.rows);
 }
 
+[[nodiscard]] int write_failed(int error);
+
+// Takes each `flag` out of `args` (before "--"); returns whether there was one.
+[[nodiscard]] bool take_flag(std::vector<std::string>& args, std::string_view flag) {
+  const auto end = std::find(args.begin(), args.end(), "--");
+  const auto kept = std::remove(args.begin(), end, flag);
+  const bool found = kept != end;
+  args.erase(kept, end);
+  return found;
+}
+
+// Writes the cards of the folder `path` as a stream (see stream_notes()), each line flushed at
+// once; returns the exit status.
+[[nodiscard]] int stream_folder(const std::string& path, app::StreamSettings settings) {
+  const app::LineSink line = [](std::string_view text) { std::cout << text << '\n' << std::flush; };
+  const app::LineSink warn = [&path](std::string_view warning) {
+    std::cerr << PROGRAM << ": warning: " << utf8_text::printable(path) << ": "
+              << utf8_text::printable(warning) << '\n';
+  };
+  app::stream_notes(path, settings, line, warn);
+  return std::cout ? 0 : write_failed(errno);
+}
+
 // Takes "--sort KEY" or "--sort=KEY" out of `args` (before "--"). Returns the order, or nothing
 // when there is none; writes the usage error and returns false in `valid` for a wrong one.
 [[nodiscard]] std::optional<app::NoteOrder> take_sort(std::vector<std::string>& args, bool& valid) {
@@ -141,7 +170,7 @@ void check_images(app::CardsFile& file, const std::string& path) {
   return static_cast<bool>(std::cout);
 }
 
-[[nodiscard]] int write_failed(int error) {
+int write_failed(int error) {
   std::cerr << PROGRAM << ": cannot write the rows: "
             << (error != 0 ? std::strerror(error) : "the output refused them") << '\n';
   return 1;
@@ -156,6 +185,8 @@ int main(int argc, char** argv) {
   if (!valid_sort) {
     return 2;
   }
+  const bool stream = take_flag(args, "--stream");
+  const bool watch = take_flag(args, "--watch");
   const bool end_of_options = !args.empty() && args.front() == "--";
   if (end_of_options) {
     args.erase(args.begin());
@@ -191,8 +222,23 @@ int main(int argc, char** argv) {
               << " is not one, and a cards file keeps its order\n";
     return 2;
   }
+  if ((stream || watch) && !folder) {
+    std::cerr << PROGRAM << ": " << (stream ? "--stream" : "--watch")
+              << " reads a folder of notes; " << utf8_text::printable(path) << " is not one\n";
+    return 2;
+  }
+  if (watch && !stream) {
+    std::cerr << PROGRAM << ": --watch goes with --stream, which writes the changes\n";
+    return 2;
+  }
   std::string rows;
   try {
+    if (stream) {
+      app::StreamSettings settings;
+      settings.order = order.value_or(app::NoteOrder::modified);
+      settings.watch = watch;
+      return stream_folder(path, settings);
+    }
     rows = folder ? note_rows_for(path, order.value_or(app::NoteOrder::modified)) : rows_for(path);
   } catch (const std::exception& error) {
     std::cerr << PROGRAM << ": " << utf8_text::printable(path) << ": "

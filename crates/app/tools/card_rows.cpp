@@ -202,39 +202,49 @@ CardPreview card_preview(CardInput card) {
   };
 }
 
-std::string rows_json(RefreshState refresh_state, const std::vector<CardPreview>& rows) {
+std::string notes_json(const CardPreview& row) {
+  std::string text = "[";
+  for (const NoteEntry& note : row.notes) {
+    text.append(&note == row.notes.data() ? "" : ", ")
+        .append(R"({"aux_text": )")
+        .append(json_quoted(note.aux_text))
+        .append(R"(, "body": )")
+        .append(json_quoted(note.body))
+        .append("}");
+  }
+  return text.append("]");
+}
+
+std::string card_json(const CardPreview& row, RowNotes notes, std::string_view extra_fields) {
   // Written field by field rather than through a document: a document of the rows would take
   // several times the memory of the text.
+  std::string text;
+  text.append(R"({"title": )")
+      .append(json_quoted(row.title))
+      .append(R"(, "image": )")
+      .append(row.image ? json_quoted(*row.image) : "null")
+      .append(R"(, "selection": )")
+      .append(json_quoted(display_name(row.selection)))
+      .append(R"(, "preview": )")
+      .append(json_quoted(row.preview))
+      .append(R"(, "state": )")
+      .append(json_quoted(display_name(row.state)))
+      .append(R"(, "state_without_image": )")
+      .append(json_quoted(display_name(row.state_without_image)));
+  if (notes == RowNotes::with) {
+    text.append(R"(, "notes": )").append(notes_json(row));
+  }
+  if (row.path) {
+    text.append(R"(, "path": )").append(json_quoted(*row.path));
+  }
+  return text.append(extra_fields).append("}");
+}
+
+std::string rows_json(RefreshState refresh_state, const std::vector<CardPreview>& rows) {
   std::string text =
       R"({"refresh_state": )" + json_quoted(display_name(refresh_state)) + R"(, "cards": [)";
   for (const CardPreview& row : rows) {
-    text.append(&row == rows.data() ? "\n" : ",\n")
-        .append(R"({"title": )")
-        .append(json_quoted(row.title))
-        .append(R"(, "image": )")
-        .append(row.image ? json_quoted(*row.image) : "null")
-        .append(R"(, "selection": )")
-        .append(json_quoted(display_name(row.selection)))
-        .append(R"(, "preview": )")
-        .append(json_quoted(row.preview))
-        .append(R"(, "state": )")
-        .append(json_quoted(display_name(row.state)))
-        .append(R"(, "state_without_image": )")
-        .append(json_quoted(display_name(row.state_without_image)))
-        .append(R"(, "notes": [)");
-    for (const NoteEntry& note : row.notes) {
-      text.append(&note == row.notes.data() ? "" : ", ")
-          .append(R"({"aux_text": )")
-          .append(json_quoted(note.aux_text))
-          .append(R"(, "body": )")
-          .append(json_quoted(note.body))
-          .append("}");
-    }
-    text.append("]");
-    if (row.path) {
-      text.append(R"(, "path": )").append(json_quoted(*row.path));
-    }
-    text.append("}");
+    text.append(&row == rows.data() ? "\n" : ",\n").append(card_json(row, RowNotes::with));
   }
   return text.append(rows.empty() ? "]}" : "\n]}");
 }

@@ -92,6 +92,25 @@ struct CardPreview {
 [[nodiscard]] std::string rows_json(RefreshState refresh_state,
                                     const std::vector<CardPreview>& rows);
 
+// Which parts of a row card_json() writes.
+enum class RowNotes {
+  with,     // As rows_json() writes each row.
+  without,  // Without "notes": a window that holds many rows asks for a card's notes when shown.
+};
+
+// card_json()
+//
+// Returns the one card `row` as a JSON object on one line, as rows_json() writes each card (its
+// "notes" left out when `notes` says so), with `extra_fields` (JSON members, each preceded by
+// ", ") before its closing brace.
+[[nodiscard]] std::string card_json(const CardPreview& row, RowNotes notes,
+                                    std::string_view extra_fields = {});
+
+// notes_json()
+//
+// Returns the notes of `row` as the JSON array card_json() writes as its "notes".
+[[nodiscard]] std::string notes_json(const CardPreview& row);
+
 // variants_json()
 //
 // Returns the variants of the view model's three state enumerations as JSON text, each list in

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <numeric>
 #include <utility>
@@ -16,66 +17,78 @@
 namespace app {
 namespace {
 
-// A sort key of each title, in the root locale's collation; byte order where ICU fails.
-[[nodiscard]] std::vector<std::string> title_keys(const std::vector<NoteFile>& notes) {
-  UErrorCode status = U_ZERO_ERROR;
-  const std::unique_ptr<icu::Collator> collator{
-      icu::Collator::createInstance(icu::Locale::getRoot(), status)};
-  std::vector<std::string> keys;
-  keys.reserve(notes.size());
-  for (const NoteFile& note : notes) {
-    if (U_FAILURE(status)) {
-      keys.push_back(note.content.title);
-      continue;
-    }
-    const icu::UnicodeString title = icu::UnicodeString::fromUTF8(note.content.title);
-    std::string key(64, '\0');
-    for (;;) {
-      const int32_t size = collator->getSortKey(title, reinterpret_cast<uint8_t*>(key.data()),
-                                                static_cast<int32_t>(key.size()));
-      if (static_cast<std::size_t>(size) <= key.size()) {
-        key.resize(static_cast<std::size_t>(size));
-        break;
-      }
-      key.resize(static_cast<std::size_t>(size));
-    }
-    keys.push_back(std::move(key));
+// Appends `value` to `key` as `bytes` bytes, the most significant first, so that keys compare
+// as the numbers do.
+void append_big_endian(std::string& key, std::uint64_t value, int bytes) {
+  for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) {
+    key.push_back(static_cast<char>((value >> shift) & 0xFF));
   }
-  return keys;
 }
 
-[[nodiscard]] bool newer(const timespec& a, const timespec& b) {
-  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}  // namespace
+
+struct NoteSortKeys::Collation {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::Collator> collator{
+      icu::Collator::createInstance(icu::Locale::getRoot(), status)};
+};
+
+NoteSortKeys::NoteSortKeys(NoteOrder order)
+    : order_(order),
+      collation_(order == NoteOrder::title ? std::make_unique<Collation>() : nullptr) {}
+
+NoteSortKeys::~NoteSortKeys() = default;
+
+std::string NoteSortKeys::operator()(const NoteFile& note) const {
+  std::string key;
+  if (order_ == NoteOrder::modified) {
+    // The newest first: the time's bits inverted, its sign bit flipped so that times before 1970
+    // stay in order.
+    constexpr std::uint64_t SIGN = std::uint64_t{1} << 63;
+    append_big_endian(key, ~(static_cast<std::uint64_t>(note.modified.tv_sec) ^ SIGN), 8);
+    append_big_endian(key, ~static_cast<std::uint32_t>(note.modified.tv_nsec), 4);
+  } else if (order_ == NoteOrder::title && U_FAILURE(collation_->status)) {
+    key = note.content.title;
+    key.push_back('\0');
+  } else if (order_ == NoteOrder::title) {
+    // ICU's sort key ends in its one zero byte, so the path after it breaks ties only.
+    const icu::UnicodeString title = icu::UnicodeString::fromUTF8(note.content.title);
+    key.resize(64);
+    for (;;) {
+      const int32_t size = collation_->collator->getSortKey(
+          title, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+      const bool fits = static_cast<std::size_t>(size) <= key.size();
+      key.resize(static_cast<std::size_t>(size));
+      if (fits) {
+        break;
+      }
+    }
+  }
+  return key.append(note.path);
 }
+
+namespace {
 
 // The indices of `notes` in `order`.
 [[nodiscard]] std::vector<std::size_t> ordered(const std::vector<NoteFile>& notes,
                                                NoteOrder order) {
+  const NoteSortKeys key_of{order};
+  std::vector<std::string> keys;
+  keys.reserve(notes.size());
+  for (const NoteFile& note : notes) {
+    keys.push_back(key_of(note));
+  }
   std::vector<std::size_t> indices(notes.size());
   std::iota(indices.begin(), indices.end(), 0);
-  const auto by_path = [&](std::size_t a, std::size_t b) { return notes[a].path < notes[b].path; };
-  if (order == NoteOrder::path) {
-    std::sort(indices.begin(), indices.end(), by_path);
-  } else if (order == NoteOrder::modified) {
-    std::sort(indices.begin(), indices.end(), [&](std::size_t a, std::size_t b) {
-      const timespec& first = notes[a].modified;
-      const timespec& second = notes[b].modified;
-      if (first.tv_sec != second.tv_sec || first.tv_nsec != second.tv_nsec) {
-        return newer(first, second);
-      }
-      return by_path(a, b);
-    });
-  } else {
-    const std::vector<std::string> keys = title_keys(notes);
-    std::sort(indices.begin(), indices.end(), [&](std::size_t a, std::size_t b) {
-      return keys[a] != keys[b] ? keys[a] < keys[b] : by_path(a, b);
-    });
-  }
+  std::sort(indices.begin(), indices.end(),
+            [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
   return indices;
 }
 
+}  // namespace
+
 // Checks the images the notes of one folder name, each file once.
-class FolderImages {
+class NoteCards::FolderImages {
  public:
   FolderImages(const std::string& root, const ImagesByName& images)
       : root_(root), images_(images) {}
@@ -109,7 +122,13 @@ class FolderImages {
   CardImages checked_;
 };
 
-[[nodiscard]] CardPreview card_of(NoteFile& note, FolderImages& images) {
+NoteCards::NoteCards(const std::string& root, const ImagesByName& images)
+    : images_(std::make_unique<FolderImages>(root, images)) {}
+
+NoteCards::~NoteCards() = default;
+
+CardPreview NoteCards::card(NoteFile& note) {
+  FolderImages& images = *images_;
   NoteContent& content = note.content;
   std::string details = valid_utf8(note.path);
   for (const std::string& problem : content.problems) {
@@ -143,8 +162,6 @@ class FolderImages {
   };
 }
 
-}  // namespace
-
 std::optional<NoteOrder> note_order_named(std::string_view name) {
   if (name == "modified") {
     return NoteOrder::modified;
@@ -160,11 +177,11 @@ std::optional<NoteOrder> note_order_named(std::string_view name) {
 
 NoteRows note_rows(const std::string& root, NoteOrder order, const ScanLimits& limits) {
   FolderScan scan = scan_notes_folder(root, limits);
-  FolderImages images{root, scan.images};
+  NoteCards cards{root, scan.images};
   NoteRows result;
   result.rows.reserve(scan.notes.size());
   for (const std::size_t index : ordered(scan.notes, order)) {
-    result.rows.push_back(card_of(scan.notes[index], images));
+    result.rows.push_back(cards.card(scan.notes[index]));
   }
   result.warnings = std::move(scan.warnings);
   if (scan.warnings_left_out > 0) {

@@ -1,6 +1,8 @@
 // A folder of Markdown notes as the rows the dashboard layout shows, one card per note.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,45 @@ enum class NoteOrder {
 struct NoteRows {
   std::vector<CardPreview> rows;
   std::vector<std::string> warnings;  // See FolderScan::warnings; the count left out last.
+};
+
+// Sort keys of notes in one order: a note comes before another exactly when its key is less,
+// byte by byte, ties between equal titles or times going by path.
+class NoteSortKeys {
+ public:
+  explicit NoteSortKeys(NoteOrder order);
+  NoteSortKeys(const NoteSortKeys&) = delete;
+  NoteSortKeys& operator=(const NoteSortKeys&) = delete;
+  ~NoteSortKeys();
+
+  // Returns the key of `note` in this order, from its path and its modified time, or its title
+  // for NoteOrder::title: the title's key in the root locale's collation (its bytes where ICU
+  // fails), then its path.
+  [[nodiscard]] std::string operator()(const NoteFile& note) const;
+
+ private:
+  NoteOrder order_;
+  struct Collation;
+  std::unique_ptr<Collation> collation_;
+};
+
+// The cards of the notes of one folder, each image checked once however many notes name it.
+class NoteCards {
+ public:
+  // `root` is the folder, `images` the images a scan of it found; both must outlive this.
+  NoteCards(const std::string& root, const ImagesByName& images);
+  NoteCards(const NoteCards&) = delete;
+  NoteCards& operator=(const NoteCards&) = delete;
+  ~NoteCards();
+
+  // card()
+  //
+  // Returns the card of `note` (its content moved out), as note_rows() describes it.
+  [[nodiscard]] CardPreview card(NoteFile& note);
+
+ private:
+  class FolderImages;
+  std::unique_ptr<FolderImages> images_;
 };
 
 // note_rows()

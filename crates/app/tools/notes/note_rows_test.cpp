@@ -208,8 +208,8 @@ TEST_F(NotesFolder, GivesEachNoteItsStateImageAndDetails) {
             "\nThe image \"https://example.com/x.png\" is an address on the web, which the "
             "dashboard never fetches."},
            {"notpng.md",
-            "\nThe image \"img/fake.png\" is not a PNG image (no PNG header); the card shows "
-            "none."}}) {
+            "\nThe image \"img/fake.png\" is neither a PNG nor a JPEG image (no PNG or JPEG "
+            "header); the card shows none."}}) {
     const CardPreview& row = row_of(notes, path);
     EXPECT_EQ(row.state, CardState::MissingImage) << path;
     EXPECT_EQ(row.image, std::nullopt) << path;

@@ -20,35 +20,10 @@
 namespace app {
 namespace {
 
-// Closes a file descriptor when it goes out of scope.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) {
-      close(fd_);
-    }
-  }
-  [[nodiscard]] int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Closes a directory stream when it goes out of scope.
 struct DirectoryCloser {
   void operator()(DIR* directory) const { closedir(directory); }
 };
-
-[[nodiscard]] bool is_note_name(std::string_view name) {
-  constexpr std::string_view EXTENSION = ".md";
-  return name.size() > EXTENSION.size() &&
-         std::equal(
-             EXTENSION.begin(), EXTENSION.end(), name.end() - EXTENSION.size(),
-             [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-}
 
 [[nodiscard]] std::string_view kind_name(mode_t mode) {
   if (S_ISFIFO(mode)) {
@@ -84,7 +59,8 @@ struct DirectoryCloser {
       std::string_view{path}.substr(slash == std::string::npos ? 0 : slash + 1);
   const std::string_view stem = name.substr(0, name.size() - 3);
   NoteFile note{.path = {}, .modified = {}, .content = {}};
-  const Descriptor file{openat(root, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
+  const text_file::FileDescriptor file{
+      openat(root, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
   struct stat status {};
   if (file.get() < 0) {
     if (errno == ENOENT) {
@@ -159,19 +135,20 @@ struct DirectoryCloser {
   return notes;
 }
 
+// Lists the notes, images and folders under one folder; reads no note.
 class FolderScanner {
  public:
-  FolderScanner(int root, const ScanLimits& limits) : root_(root), limits_(limits) {}
+  FolderScanner(int root, const ScanLimits& limits, bool modified_times)
+      : root_(root), limits_(limits), modified_times_(modified_times) {}
 
-  FolderScan scan(const struct stat& root_status) {
+  FolderScan scan(const struct stat& root_status, const std::string& start) {
     visited_.emplace(root_status.st_dev, root_status.st_ino);
-    std::vector<std::string> pending{""};
+    std::vector<std::string> pending{start};
     while (!pending.empty() && !full_) {
       std::string folder = std::move(pending.back());
       pending.pop_back();
       read_folder(folder, pending);
     }
-    scan_.notes = read_notes(root_, std::move(listed_), limits_.threads);
     return std::move(scan_);
   }
 
@@ -205,6 +182,7 @@ class FolderScanner {
         (fstat(fd, &status) != 0 || !visited_.emplace(status.st_dev, status.st_ino).second)) {
       return;
     }
+    scan_.folders.push_back(folder);
     errno = 0;
     while (const dirent* entry = readdir(directory.get())) {
       const std::string_view name{entry->d_name};
@@ -223,7 +201,7 @@ class FolderScanner {
 
   void read_entry(int folder_fd, const std::string& folder, std::string_view name,
                   unsigned char type, std::vector<std::string>& pending) {
-    const bool note = is_note_name(name);
+    const bool note = is_note_file_name(name);
     if (type != DT_DIR && type != DT_REG && !note && !is_image_file_name(name) && type != DT_LNK &&
         type != DT_UNKNOWN) {
       return;
@@ -244,7 +222,7 @@ class FolderScanner {
     if (S_ISDIR(mode)) {
       pending.push_back(joined(folder, name));
     } else if (note && S_ISREG(mode)) {
-      list_note(joined(folder, name));
+      list_note(folder_fd, joined(folder, name), name);
     } else if (note) {
       warn(joined(folder, name),
            "is " + std::string{kind_name(mode)} + ", not a regular file; it is left out");
@@ -270,21 +248,26 @@ class FolderScanner {
     }
   }
 
-  void list_note(std::string path) {
-    if (listed_.size() >= limits_.max_notes) {
+  void list_note(int folder_fd, std::string path, std::string_view name) {
+    if (scan_.notes.size() >= limits_.max_notes) {
       warn(path, "is past the " + std::to_string(limits_.max_notes) +
                      " notes a folder shows; it and the notes found after it are left out");
       full_ = true;
       return;
     }
-    listed_.push_back(std::move(path));
+    NoteFile& note = scan_.notes.emplace_back();
+    note.path = std::move(path);
+    struct stat status {};
+    if (modified_times_ && fstatat(folder_fd, entry_name(name), &status, 0) == 0) {
+      note.modified = status.st_mtim;
+    }
   }
 
   int root_;
   const ScanLimits& limits_;
+  bool modified_times_;
   FolderScan scan_;
   std::set<std::pair<dev_t, ino_t>> visited_;
-  std::vector<std::string> listed_;  // The notes found, to be read.
   std::size_t images_listed_ = 0;
   std::string name_;
   bool full_ = false;
@@ -292,16 +275,48 @@ class FolderScanner {
 
 }  // namespace
 
-FolderScan scan_notes_folder(const std::string& root, const ScanLimits& limits) {
-  const Descriptor folder{open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK)};
-  if (folder.get() < 0) {
+bool is_note_file_name(std::string_view name) {
+  constexpr std::string_view EXTENSION = ".md";
+  return name.size() > EXTENSION.size() &&
+         std::equal(
+             EXTENSION.begin(), EXTENSION.end(), name.end() - EXTENSION.size(),
+             [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+NotesFolder::NotesFolder(const std::string& root)
+    : root_(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK)) {
+  if (root_.get() < 0) {
     throw NotesFolderError(std::string{"cannot be opened as a folder: "} + std::strerror(errno));
   }
-  struct stat status {};
-  if (fstat(folder.get(), &status) != 0) {
+  if (fstat(root_.get(), &status_) != 0) {
     throw NotesFolderError(std::string{"cannot be inspected: "} + std::strerror(errno));
   }
-  return FolderScanner{folder.get(), limits}.scan(status);
+}
+
+FolderScan NotesFolder::list(const std::string& folder, const ScanLimits& limits,
+                             bool modified_times) const {
+  return FolderScanner{root_.get(), limits, modified_times}.scan(status_, folder);
+}
+
+std::vector<NoteFile> NotesFolder::read(std::vector<std::string> paths, std::size_t threads) const {
+  return read_notes(root_.get(), std::move(paths), threads);
+}
+
+std::optional<NoteFile> NotesFolder::read_one(const std::string& path) const {
+  std::string buffer(NOTE_READ_BYTES + 1, '\0');
+  return read_note(root_.get(), path, buffer);
+}
+
+FolderScan scan_notes_folder(const std::string& root, const ScanLimits& limits) {
+  const NotesFolder folder{root};
+  FolderScan scan = folder.list("", limits, false);
+  std::vector<std::string> paths;
+  paths.reserve(scan.notes.size());
+  for (NoteFile& note : scan.notes) {
+    paths.push_back(std::move(note.path));
+  }
+  scan.notes = folder.read(std::move(paths), limits.threads);
+  return scan;
 }
 
 }  // namespace app

@@ -1,14 +1,19 @@
 // Finding and reading the Markdown notes of a folder, without ever writing in it.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <ctime>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "note_content.hpp"
+#include "text_file/file_descriptor.hpp"
 
 namespace app {
 
@@ -38,6 +43,8 @@ using ImagesByName = std::unordered_map<std::string, std::vector<std::string>>;
 struct FolderScan {
   std::vector<NoteFile> notes;  // In the order found.
   ImagesByName images;
+  // Every folder listed, relative to the root ("" for the root itself), in the order listed.
+  std::vector<std::string> folders;
   // One line each, a path relative to the folder and what is wrong ("x.md: is a FIFO, not a
   // regular file; it is left out"); at most MAX_FOLDER_WARNINGS of them.
   std::vector<std::string> warnings;
@@ -48,6 +55,48 @@ struct ScanLimits {
   std::size_t max_notes = MAX_NOTES;
   // How many threads read notes at once; 0: one for each processor, at most 8.
   std::size_t threads = 0;
+};
+
+// is_note_file_name()
+//
+// Returns whether a file named `name` is a note: whether the name ends in ".md", in any case,
+// after at least one other byte.
+[[nodiscard]] bool is_note_file_name(std::string_view name);
+
+// A folder of notes, open for reading, whose notes are listed first and read when asked for: a
+// window shows the notes it will show first before it reads the others, and a watch reads again
+// only the notes that changed.
+class NotesFolder {
+ public:
+  // Opens the folder `root`. Throws NotesFolderError when it cannot be opened as a folder.
+  explicit NotesFolder(const std::string& root);
+
+  // list()
+  //
+  // Returns the notes under `folder` (relative to the root, "" for the root itself) as
+  // scan_notes_folder() finds them, without their content: each note's path, and its modified
+  // time when `modified_times` (else zero); the images; the folders listed; the warnings. A
+  // folder that is gone is an empty listing.
+  [[nodiscard]] FolderScan list(const std::string& folder, const ScanLimits& limits,
+                                bool modified_times) const;
+
+  // read()
+  //
+  // Returns the notes at `paths` (relative to the root), in their order, read by `threads`
+  // threads at once (0: one for each processor, at most 8); those that are gone, or no longer
+  // regular files, are left out.
+  [[nodiscard]] std::vector<NoteFile> read(std::vector<std::string> paths,
+                                           std::size_t threads) const;
+
+  // read_one()
+  //
+  // Returns the note at `path` (relative to the root), or nothing when it is gone or is no
+  // longer a regular file. A note that cannot be opened or read is a note with the problem.
+  [[nodiscard]] std::optional<NoteFile> read_one(const std::string& path) const;
+
+ private:
+  text_file::FileDescriptor root_;
+  struct stat status_ {};
 };
 
 // scan_notes_folder()

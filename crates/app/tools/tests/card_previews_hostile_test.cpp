@@ -280,6 +280,27 @@ ImageCase header_of(std::string name, std::uint32_t width, std::uint32_t height,
       std::move(warning)};
 }
 
+// The first bytes of a JPEG of `width` x `height` pixels: `before` bytes of an APP1 segment (an
+// EXIF block), then the baseline frame header.
+std::string jpeg_header(std::uint32_t width, std::uint32_t height, std::size_t before = 16) {
+  const auto be16 = [](std::size_t value) {
+    return std::string{static_cast<char>((value >> 8) & 0xFF), static_cast<char>(value & 0xFF)};
+  };
+  std::string bytes = "\xFF\xD8";
+  for (std::size_t left = before; left > 0;) {
+    const std::size_t part = std::min<std::size_t>(left, 65533);
+    bytes += "\xFF\xE1" + be16(part + 2) + std::string(part, 'x');
+    left -= part;
+  }
+  return bytes + "\xFF\xC0" + be16(17) + "\x08" + be16(height) + be16(width) + "\x03" +
+         std::string(9, '\x01') + "\xFF\xD9";
+}
+
+ImageCase jpeg_of(std::string name, const std::string& bytes, std::string warning) {
+  return {std::move(name), [=](const fs::path& folder) { write_file(folder / "image.png", bytes); },
+          std::move(warning)};
+}
+
 ImageCase sized(std::string name, std::uintmax_t size, std::string warning) {
   return {std::move(name),
           [=](const fs::path& folder) {
@@ -311,12 +332,25 @@ INSTANTIATE_TEST_SUITE_P(
                   IMAGE + "cannot be opened: No such file or directory"},
         ImageCase{"NotPng",
                   [](const fs::path& folder) { write_file(folder / "image.png", "GIF89a"); },
-                  IMAGE + "is not a PNG image"},
+                  IMAGE + "is neither a PNG nor a JPEG image"},
         header_of("TruncatedHeader", 10, 10, ""), header_of("AtThePixelLimit", 4096, 4096, ""),
         header_of("OnePixelRowOverThePixelLimit", 4096, 4097,
                   IMAGE + "declares 4096x4097 pixels, more than the limit of 16 million pixels"),
         header_of("TwentyThousandSquared", 20000, 20000, IMAGE + "declares 20000x20000 pixels"),
         header_of("NoPixels", 0, 10, IMAGE + "is a PNG image of no pixels"),
+        jpeg_of("JpegAtThePixelLimit", jpeg_header(4096, 4096), ""),
+        jpeg_of("JpegOnePixelRowOverThePixelLimit", jpeg_header(4096, 4097),
+                IMAGE + "declares 4096x4097 pixels, more than the limit of 16 million pixels"),
+        jpeg_of("JpegOfNoPixels", jpeg_header(10, 0), IMAGE + "is a JPEG image of no pixels"),
+        // The size in the frame header ends at the 128 KiB bound, and one byte past it: before
+        // it, the start marker (2 bytes), two EXIF segments' heads (8) and 9 bytes of the header.
+        jpeg_of("JpegFrameHeaderEndingAtTheBound", jpeg_header(64, 64, 128 * 1024 - 19), ""),
+        jpeg_of("JpegFrameHeaderPastTheBound", jpeg_header(64, 64, 128 * 1024 - 18),
+                IMAGE + "is a JPEG image with no frame header in its first 128 KiB"),
+        jpeg_of("JpegWithoutFrameHeader", std::string{"\xFF\xD8\xFF\xDA\x00\x02", 6},
+                IMAGE + "is a JPEG image with no frame header"),
+        jpeg_of("JpegWithABrokenSegment", std::string{"\xFF\xD8\xFF\xE1\x00\x01xyz", 9},
+                IMAGE + "is a JPEG image with no frame header"),
         sized("AtTheSizeLimit", app::MAX_IMAGE_FILE_BYTES, ""),
         sized("OneByteOverTheSizeLimit", app::MAX_IMAGE_FILE_BYTES + 1,
               IMAGE + "is larger than 32 MiB")),
@@ -455,8 +489,8 @@ TEST_F(ScratchFolder, HelpIsTheUsageOnStandardOutput) {
     EXPECT_EQ(help.exit_code, 0) << option << ": " << help.err;
     EXPECT_EQ(
         help.out,
-        "usage: card_previews [--sort modified|title|path] [--] CARDS.json|FOLDER | --variants | "
-        "--limits | --version\n")
+        "usage: card_previews [--sort modified|title|path] [--] CARDS.json|FOLDER | --stream "
+        "[--watch] [--sort modified|title|path] [--] FOLDER | --variants | --limits | --version\n")
         << option;
     EXPECT_EQ(help.err, "") << option;
   }

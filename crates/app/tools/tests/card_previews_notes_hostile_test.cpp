@@ -347,7 +347,19 @@ INSTANTIATE_TEST_SUITE_P(
         SortCase{"FolderThatDoesNotExist",
                  {"missing"},
                  1,
-                 "card_previews: missing: cannot be opened: No such file or directory"}),
+                 "card_previews: missing: cannot be opened: No such file or directory"},
+        SortCase{"StreamOfACardsFile",
+                 {"--stream", "cards.json"},
+                 2,
+                 "card_previews: --stream reads a folder of notes; cards.json is not one"},
+        SortCase{"WatchWithoutStream",
+                 {"--watch", "notes"},
+                 2,
+                 "card_previews: --watch goes with --stream, which writes the changes"},
+        SortCase{"StreamOfAFolderThatDoesNotExist",
+                 {"--stream", "missing"},
+                 2,
+                 "card_previews: --stream reads a folder of notes; missing is not one"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

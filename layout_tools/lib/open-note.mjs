@@ -1,0 +1,24 @@
+// Opening a note in the desktop's default application.
+
+import { spawn } from "node:child_process";
+import path from "node:path";
+
+// Opens the file `file` (an absolute path) with xdg-open, given it as its one argument, never
+// through a shell: an absolute path starts with "/", so no name can read as an option. Calls
+// `failed(reason)` with one line when xdg-open cannot be run or exits with a failure.
+export function openNote(file, failed) {
+  if (!path.isAbsolute(file)) throw new Error(`openNote needs an absolute path, got ${file}`);
+  const opener = spawn("xdg-open", [file], { stdio: ["ignore", "ignore", "pipe"], detached: true });
+  let said = "";
+  opener.stderr.on("data", (chunk) => {
+    said = (said + chunk).slice(-500);
+  });
+  opener.on("error", (error) => failed(`cannot run xdg-open: ${error.message}`));
+  opener.on("exit", (status) => {
+    if (status !== 0) {
+      const reason = said.trim().split("\n").at(-1) || `it exited with status ${status}`;
+      failed(`xdg-open could not open it: ${reason}`);
+    }
+  });
+  opener.unref();
+}
