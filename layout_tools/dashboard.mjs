@@ -152,6 +152,7 @@ function cardsFileSource(firstRows) {
       take(await readCards());
     },
     open() {},
+    startView() {},
   };
 }
 
@@ -247,6 +248,7 @@ function folderSource(changed, ended) {
     },
     idAt: (index) => cards.at(index).id,
     indexOf: (id) => cards.indexOf(id),
+    startView: () => loadImage.startView(),
     // The notes are read again when asked for: the window keeps no note's text.
     details(index, show) {
       const card = cards.at(index);
@@ -469,7 +471,7 @@ try {
   fail(error.message);
 }
 connect();
-grid = connectCardsInView(dashboard, rowAt);
+grid = connectCardsInView(dashboard, rowAt, () => cards.startView());
 dashboard.total_card_count = cards.total;
 grid.show(cards.count);
 dashboard.show();

@@ -43,8 +43,9 @@ class CardsInViewModel extends slint.Model {
 // the rows in view are asked for, again whenever those rows or the cards' width change. Returns
 // { show(count), update() }: `show` says how many cards there are now, and `update` that some of
 // them may show differently; each asks again for the cards in view and hands the grid those that
-// changed. Call it once the dashboard's font is chosen.
-export function connectCardsInView(dashboard, cardAt) {
+// changed. `startView()` is called each time before the cards in view are asked for. Call it once
+// the dashboard's font is chosen.
+export function connectCardsInView(dashboard, cardAt, startView = () => {}) {
   const model = new CardsInViewModel();
   const cut = lineCutter(dashboard.font_family);
   const theme = dashboard.DashboardTheme;
@@ -61,6 +62,7 @@ export function connectCardsInView(dashboard, cardAt) {
     const first = Math.min(dashboard.first_row_in_view * columns, count);
     const end = Math.min(count, first + dashboard.rows_in_view * columns);
     dashboard.first_card_in_view = first;
+    startView();
     model.show(Array.from({ length: end - first }, (_, offset) => shown(cardAt(first + offset))));
   };
   dashboard.cards_in_view_changed = update;
