@@ -192,9 +192,13 @@ function folderSource(changed, ended) {
       const noteChanged = () => {
         if (loaded && into === cards) logEvent("notes-changed", into.total);
       };
+      // The cards read before, and their watch, stay until the new ones are in: a refresh that
+      // fails leaves them on screen, still kept up to date.
       const begin = () => {
         if (!started) {
           started = true;
+          stream?.stop();
+          stream = running;
           resolve();
         }
       };
@@ -231,8 +235,6 @@ function folderSource(changed, ended) {
           },
         },
       );
-      stream?.stop();
-      stream = running;
     });
   return {
     start: () => start(cards),
