@@ -152,6 +152,7 @@ function cardsFileSource(firstRows) {
       take(await readCards());
     },
     open() {},
+    startView() {},
   };
 }
 
@@ -191,9 +192,13 @@ function folderSource(changed, ended) {
       const noteChanged = () => {
         if (loaded && into === cards) logEvent("notes-changed", into.total);
       };
+      // The cards read before, and their watch, stay until the new ones are in: a refresh that
+      // fails leaves them on screen, still kept up to date.
       const begin = () => {
         if (!started) {
           started = true;
+          stream?.stop();
+          stream = running;
           resolve();
         }
       };
@@ -230,8 +235,6 @@ function folderSource(changed, ended) {
           },
         },
       );
-      stream?.stop();
-      stream = running;
     });
   return {
     start: () => start(cards),
@@ -247,6 +250,7 @@ function folderSource(changed, ended) {
     },
     idAt: (index) => cards.at(index).id,
     indexOf: (id) => cards.indexOf(id),
+    startView: () => loadImage.startView(),
     // The notes are read again when asked for: the window keeps no note's text.
     details(index, show) {
       const card = cards.at(index);
@@ -469,7 +473,7 @@ try {
   fail(error.message);
 }
 connect();
-grid = connectCardsInView(dashboard, rowAt);
+grid = connectCardsInView(dashboard, rowAt, () => cards.startView());
 dashboard.total_card_count = cards.total;
 grid.show(cards.count);
 dashboard.show();

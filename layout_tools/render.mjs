@@ -23,8 +23,9 @@ import * as slint from "slint-ui";
 import { connectCardsInView } from "./lib/cards-in-view.mjs";
 import { readImageLimits } from "./lib/card-previews.mjs";
 import { cardImageOrNone, imageLoader } from "./lib/images.mjs";
+import { startImageHolder, toSlintImage } from "./lib/live-images.mjs";
 import { printable } from "./lib/printable.mjs";
-import { toSlintRows } from "./lib/rows.mjs";
+import { checkedRefreshState, toSlintRow } from "./lib/rows.mjs";
 import { checkSlintEnvironment } from "./lib/slint-environment.mjs";
 import { compileForUser } from "./lib/user-layout.mjs";
 
@@ -66,12 +67,9 @@ const rows = JSON.parse(readFileSync(rowsPath, "utf8"));
 const dashboard = new layout.Dashboard();
 dress(dashboard);
 
-// Slint copies the pixels of an image each time a card is given them; an image it made itself is
-// shared instead. Passing the pixels through a card of the dashboard makes one.
-function toSlintImage(pixels) {
-  dashboard.cards_in_view = [{ title: "", preview: "", state: "ready", selection: "none", image: pixels }];
-  return dashboard.cards_in_view.rowData(0).image;
-}
+// The pictures are made as the grid asks for its cards, so they go through a holder of their own
+// rather than through the grid's cards.
+startImageHolder();
 let loadImage;
 try {
   loadImage = imageLoader(toSlintImage, readImageLimits(cardPreviews));
@@ -88,16 +86,28 @@ function imagePath(image) {
 
 const imageOfCard = cardImageOrNone("render", cardsName, rows, (image) => loadImage(imagePath(image)));
 
-// A plain array is converted at once, so one of each shape of row (with an image and without) is
-// given that way first, and a row the layout cannot take fails here rather than showing as an
-// empty card. The grid then takes the cards of the rows in view, however many there are.
+// Only the pictures of the cards drawn are decoded, as the grid asks for them, within the total
+// of the image limits: a folder of notes may name a picture on each of a hundred thousand cards.
+const slintCards = new Map();
+function cardAt(index) {
+  if (!slintCards.has(index)) {
+    const card = rows.cards[index];
+    slintCards.set(index, toSlintRow(card, layout, card.image === null ? undefined : imageOfCard(card.image, index)));
+  }
+  return slintCards.get(index);
+}
+
+// A plain array is converted at once, so one of each shape of row (the first card that names an
+// image, and the first that names none) is given that way first, and a row the layout cannot take
+// fails here rather than showing as an empty card. The grid then takes the cards of the rows in
+// view, however many there are. The grid is drawn from its first card, so the first card that
+// names an image is drawn unless no card drawn names one: its picture is one the render needs.
 try {
-  const slintRows = toSlintRows(rows, layout, imageOfCard);
-  dashboard.refresh_state = slintRows.refreshState;
-  const withImage = slintRows.cards.find((card) => card.image !== undefined);
-  const withoutImage = slintRows.cards.find((card) => card.image === undefined);
-  dashboard.cards_in_view = [withImage, withoutImage].filter((card) => card !== undefined);
-  connectCardsInView(dashboard, (index) => slintRows.cards[index]).show(slintRows.cards.length);
+  dashboard.refresh_state = checkedRefreshState(rows, layout);
+  const withImage = rows.cards.findIndex((card) => card.image !== null);
+  const withoutImage = rows.cards.findIndex((card) => card.image === null);
+  dashboard.cards_in_view = [withImage, withoutImage].filter((index) => index !== -1).map(cardAt);
+  connectCardsInView(dashboard, cardAt).show(rows.cards.length);
 } catch (error) {
   fail(`the layout does not take the rows of ${cardsName}: ${error.message}`);
 }

@@ -65,9 +65,9 @@ export class CardsInViewModel extends slint.Model {
 // focused element, and an element made anew for another card could take its place on the
 // accessibility bus, heard as the focused one renamed. Returns { show(count), update() }: `show`
 // says how many cards there are now, and `update` that some of them may show differently; each
-// asks again for the cards in view and hands the grid those that changed. Call it once the
-// dashboard's font is chosen.
-export function connectCardsInView(dashboard, cardAt) {
+// asks again for the cards in view and hands the grid those that changed. `startView()` is called
+// each time before the cards in view are asked for. Call it once the dashboard's font is chosen.
+export function connectCardsInView(dashboard, cardAt, startView = () => {}) {
   const model = new CardsInViewModel();
   const cut = lineCutter(dashboard.font_family);
   const theme = dashboard.DashboardTheme;
@@ -92,6 +92,7 @@ export function connectCardsInView(dashboard, cardAt) {
     if (focused >= 0 && focused < count && (focused < first || focused >= end)) {
       indices.splice(focused < first ? 0 : indices.length, 0, focused);
     }
+    startView();
     model.show(indices.map(shown));
   };
   dashboard.cards_in_view_changed = update;

@@ -36,8 +36,8 @@ function readImageFile(file, limits) {
 // `data` a Uint8ClampedArray over the decoded bytes. The runtime takes pixels of any other array
 // type too, but then never frees them: each image it is given stays in memory, which a picture
 // replaced on every refresh turns into unbounded growth. Throws when the header is not a PNG's or
-// declares more than `limits.max_image_pixels`, before decoding.
-function decodePng(bytes, limits) {
+// declares more than `limits.max_image_pixels`, or more than `pixelsLeft`, before decoding.
+function decodePng(bytes, limits, pixelsLeft) {
   if (bytes.length < 24 || !bytes.subarray(0, 8).equals(PNG_SIGNATURE) || bytes.toString("latin1", 12, 16) !== "IHDR") {
     throw new Error("is neither a PNG nor a JPEG image (no PNG or JPEG header)");
   }
@@ -45,6 +45,7 @@ function decodePng(bytes, limits) {
   const height = bytes.readUInt32BE(20);
   if (width * height > limits.max_image_pixels)
     throw new Error(`declares ${width}x${height} pixels, more than the limit`);
+  if (width * height > pixelsLeft) throw pastTheTotal(limits);
   let png;
   try {
     png = PNG.sync.read(bytes);
@@ -58,22 +59,30 @@ function decodePng(bytes, limits) {
   };
 }
 
+// The error of an image that would take the images decoded together past their limit.
+function pastTheTotal(limits) {
+  const millions = Math.floor(limits.max_total_image_pixels / 1e6);
+  return new Error(`would take the cards' images past the limit of ${millions} million pixels together`);
+}
+
 const JPEG_SIGNATURE = Buffer.from([0xff, 0xd8, 0xff]);
 
 // Returns the pixels of the JPEG `bytes` as decodePng() does. Throws when it declares more than
-// `limits.max_image_pixels` (jpeg-js reads the frame header first, before it allocates the
-// pixels) or cannot be decoded.
-function decodeJpeg(bytes, limits) {
+// `limits.max_image_pixels` or `pixelsLeft` (jpeg-js reads the frame header first, before it
+// allocates the pixels) or cannot be decoded.
+function decodeJpeg(bytes, limits, pixelsLeft) {
+  const most = Math.min(limits.max_image_pixels, pixelsLeft);
   let decoded;
   try {
     decoded = jpeg.decode(bytes, {
       useTArray: true,
       formatAsRGBA: true,
-      maxResolutionInMP: limits.max_image_pixels / 1e6,
+      maxResolutionInMP: most / 1e6,
       // A 4096x4096 picture's three planes and its RGBA pixels, with room to spare.
       maxMemoryUsageInMB: Math.ceil((limits.max_image_pixels * 8) / 2 ** 20),
     });
   } catch (error) {
+    if (most < limits.max_image_pixels && error.message.startsWith("maxResolutionInMP")) throw pastTheTotal(limits);
     throw new Error(`is a JPEG image that cannot be decoded: ${error.message}`);
   }
   return {
@@ -84,24 +93,29 @@ function decodeJpeg(bytes, limits) {
 }
 
 // Returns the pixels of the PNG or JPEG image at `file` (see decodePng), after the checks of
-// `limits`. Throws an Error saying why it cannot.
-export function decodeImageFile(file, limits) {
+// `limits`; one that declares more than `pixelsLeft` pixels is refused before it is decoded.
+// Throws an Error saying why it cannot.
+export function decodeImageFile(file, limits, pixelsLeft = Infinity) {
   const bytes = readImageFile(file, limits);
-  if (bytes.subarray(0, 3).equals(JPEG_SIGNATURE)) return decodeJpeg(bytes, limits);
-  return decodePng(bytes, limits);
+  if (bytes.subarray(0, 3).equals(JPEG_SIGNATURE)) return decodeJpeg(bytes, limits, pixelsLeft);
+  return decodePng(bytes, limits, pixelsLeft);
 }
 
 // Returns a loader: `load(file)` gives the pixels of the PNG or JPEG at `file` (as `convert(pixels)`
 // makes them), or throws an Error saying why it cannot. Each file is read, decoded and converted
 // once, however often it is asked for; a failure is remembered as well. `limits` are those of
 // card_previews --limits (see readImageLimits in card-previews.mjs), applied again when the file
-// is decoded, should it have changed since card_previews looked at it.
+// is decoded, should it have changed since card_previews looked at it; the files it decodes
+// declare at most `limits.max_total_image_pixels` together, each past that refused undecoded.
 export function imageLoader(convert, limits) {
   const loaded = new Map();
+  let pixelsLeft = limits.max_total_image_pixels;
   return (file) => {
     if (!loaded.has(file)) {
       try {
-        loaded.set(file, { image: convert(decodeImageFile(file, limits)) });
+        const pixels = decodeImageFile(file, limits, pixelsLeft);
+        pixelsLeft -= pixels.width * pixels.height;
+        loaded.set(file, { image: convert(pixels) });
       } catch (error) {
         loaded.set(file, { error });
       }

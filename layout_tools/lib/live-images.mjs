@@ -1,5 +1,5 @@
 // The cards' images in the live dashboard: each file decoded once, and reused by the next refresh
-// while it does not change.
+// while it does not change; and the runtime's images of decoded pixels, which the render makes too.
 
 import { statSync } from "node:fs";
 
@@ -20,7 +20,8 @@ export function startImageHolder() {
   );
   imageHolder = new ImageHolder();
 }
-function toSlintImage(pixels) {
+// Returns the runtime's image of `pixels` (see decodeImageFile), once startImageHolder() has run.
+export function toSlintImage(pixels) {
   imageHolder.image = pixels;
   return imageHolder.image;
 }
@@ -72,31 +73,52 @@ export function refreshImageLoader(limits) {
   return load;
 }
 
-// How many decoded images the window of a folder keeps: those of several screens of cards.
-export const RECENT_IMAGES = 256;
+// How many images, decoded or failed, the window of a folder remembers at most: a failure or a
+// small picture holds few pixels, but each costs its entry.
+export const RECENT_IMAGES = 4096;
 
 // Returns `load(file)` for the cards of a folder, asked for as they come into view: the image
-// of `file` (a name, or the bytes of one), or throws an Error saying why it cannot. An image is
-// decoded again only when its file changed or it is no longer among the `keep` images asked for
-// last, so that scrolling through a hundred thousand cards holds a few screens of pictures.
-export function recentImageLoader(limits, keep = RECENT_IMAGES) {
-  const recent = new Map();
-  return (file) => {
+// of `file` (a name, or the bytes of one, made by `convert` from its pixels), or throws an Error
+// saying why it cannot. `load.startView()` says that the cards of a new view are about to be asked
+// for. An image is decoded again only when its file changed or it was dropped: the images kept
+// hold at most `limits.max_total_image_pixels` decoded pixels and are at most `entries`, the least
+// recently asked for dropped first, but never one asked for since the last startView(), whose
+// card is in view; when those alone are past the bounds, they are kept and the rest dropped. So
+// scrolling through a hundred thousand photos holds the pictures of a few screens, not of all.
+export function recentImageLoader(limits, { convert = toSlintImage, entries = RECENT_IMAGES } = {}) {
+  const recent = new Map(); // In the order asked for, the oldest first.
+  let inView = new Set();
+  let keptPixels = 0;
+  const drop = (key) => {
+    keptPixels -= recent.get(key).pixels;
+    recent.delete(key);
+  };
+  const load = (file) => {
     const key = typeof file === "string" ? file : `bytes ${file.toString("hex")}`;
     const version = fileVersion(file);
     let entry = recent.get(key);
     if (entry === undefined || entry.version !== version) {
       try {
-        entry = { version, image: toSlintImage(decodeImageFile(file, limits)) };
+        const pixels = decodeImageFile(file, limits);
+        entry = { version, image: convert(pixels), pixels: pixels.width * pixels.height };
       } catch (error) {
-        entry = { version, error };
+        entry = { version, error, pixels: 0 };
       }
     }
-    // The one asked for last goes last, so the oldest is the first.
-    recent.delete(key);
+    if (recent.has(key)) drop(key);
     recent.set(key, entry);
-    if (recent.size > keep) recent.delete(recent.keys().next().value);
+    keptPixels += entry.pixels;
+    inView.add(key);
+    // Those asked for since startView() came last, so the oldest is never in view unless all are.
+    for (const oldest of recent.keys()) {
+      if ((keptPixels <= limits.max_total_image_pixels && recent.size <= entries) || inView.has(oldest)) break;
+      drop(oldest);
+    }
     if (entry.error) throw entry.error;
     return entry.image;
   };
+  load.startView = () => {
+    inView = new Set();
+  };
+  return load;
 }

@@ -42,6 +42,19 @@ export function toSlintRows(rows, layout, loadImage) {
   };
 }
 
+// Returns the value of the Dashboard's refresh-state property for `rows`, with the enumerations of
+// `layout`, as toSlintRows() does. Throws, as toSlintRows() would, when the layout does not know
+// that state or a card's, with or without its image: rows made a card at a time, as the grid asks
+// for them, are checked whole before the first is shown.
+export function checkedRefreshState(rows, layout) {
+  for (const card of rows.cards) {
+    variantOf(layout.CardState, "CardState", card.state);
+    variantOf(layout.CardState, "CardState", card.state_without_image);
+    variantOf(layout.SelectionState, "SelectionState", card.selection ?? "None");
+  }
+  return variantOf(layout.RefreshState, "RefreshState", rows.refresh_state);
+}
+
 // Returns the row of the layout's grid for `card` (a row card_previews writes), with the pixels
 // `image` of its image, or undefined when it shows none: a card whose image cannot be shown has
 // the state card_previews gave it for having none. Throws when the layout does not know a state.

@@ -1,9 +1,9 @@
 // The live dashboard on a folder of notes: it opens the folder, the filter leaves the cards that
 // hold what is typed, Ctrl+Enter and a double-click open the selected note through xdg-open, and
-// with --watch a note added to the folder shows.
+// with --watch a note added to the folder shows, after a refresh that failed too.
 
 import assert from "node:assert/strict";
-import { chmodSync, cpSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { chmodSync, cpSync, existsSync, mkdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
@@ -83,6 +83,39 @@ test(
       await dashboard.waitForEvent("note-opened -Fresh.md");
       assert.equal(await opened("-Fresh.md"), `1\n${path.join(notes, "-Fresh.md")}\n`);
     });
+    assert.equal(dashboard.running(), true);
+  },
+);
+
+test(
+  "a refresh that fails keeps the cards read before and their watch: the next saved note shows",
+  { timeout: LIVE_TEST_LIMIT_MS },
+  async (t) => {
+    const dir = scratchDir(t);
+    const notes = path.join(dir, "Notes");
+    cpSync(SAMPLE_NOTES, notes, { recursive: true });
+    // The window is given a link to the folder, which each refresh follows anew.
+    const link = path.join(dir, "Linked");
+    const pointLinkAt = (target) => {
+      rmSync(link, { force: true });
+      symlinkSync(target, link);
+    };
+    pointLinkAt(notes);
+    const dashboard = await openDashboard(t, { args: ["--watch", link] });
+    await dashboard.waitForEvent(`loaded ${SAMPLE_NOTE_COUNT}`);
+
+    pointLinkAt(path.join(dir, "Gone"));
+    dashboard.key("F5");
+    const refreshed = await waitFor(
+      () => dashboard.events().find((line) => /^(refreshed|refresh-failed) /.test(line)),
+      "the refresh",
+    );
+    assert.ok(refreshed.startsWith(`refresh-failed `) && refreshed.includes(`${link} is not one`), refreshed);
+    assert.match(dashboard.stderr(), /^dashboard: .*Linked is not one.*; the cards read before stay on screen$/m);
+
+    pointLinkAt(notes);
+    writeFileSync(path.join(notes, "Fresh.md"), "# Fresh arrival\n\nWritten after the refresh failed.\n");
+    await dashboard.waitForEvent(`notes-changed ${SAMPLE_NOTE_COUNT + 1}`);
     assert.equal(dashboard.running(), true);
   },
 );

@@ -146,7 +146,7 @@ ImageVerdict CardImages::check(const std::string& path, const std::string& writt
                    " pixels, more than the limit of " + million_pixels(MAX_IMAGE_PIXELS) +
                    "; scale it down");
   }
-  if (total_pixels_ + pixels > MAX_TOTAL_IMAGE_PIXELS) {
+  if (total_ == TotalPixels::bounded && total_pixels_ + pixels > MAX_TOTAL_IMAGE_PIXELS) {
     return refused("would take the cards' images past the limit of " +
                    million_pixels(MAX_TOTAL_IMAGE_PIXELS) + " together; scale them down");
   }

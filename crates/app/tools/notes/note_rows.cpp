@@ -119,7 +119,9 @@ class NoteCards::FolderImages {
 
   const std::string& root_;
   const ImagesByName& images_;
-  CardImages checked_;
+  // The window decodes only the pictures of the cards in view, so a vault of photos is bounded
+  // image by image, not by all its images together.
+  CardImages checked_{TotalPixels::per_image_only};
 };
 
 NoteCards::NoteCards(const std::string& root, const ImagesByName& images)

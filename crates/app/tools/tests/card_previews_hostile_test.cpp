@@ -18,7 +18,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bounded_runs.hpp"
@@ -404,20 +406,81 @@ INSTANTIATE_TEST_SUITE_P(Titles, TitleInAWarning,
                                          TitleCase{"OneOverTheLimit", 61, harbours(60) + "..."}),
                          [](const auto& info) { return info.param.name; });
 
-TEST_F(ScratchFolder, DistinctImagesPastTheTotalPixelLimitAreRefusedOneByOne) {
+// The images of a cards file, all decoded at once by its window and its renderer, declare at most
+// MAX_TOTAL_IMAGE_PIXELS together; those of a folder of notes, whose window decodes only the
+// cards in view, are judged one by one, by the bound of each image alone.
+struct TotalPixelsCase {
+  std::string name;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes;  // One image a card, in order.
+  // The one warning of the cards file, about its last card, or "" for none.
+  std::string cards_file_warning;
+  // Whether the folder's card of the last image shows it.
+  bool folder_shows_last = true;
+};
+
+std::ostream& operator<<(std::ostream& out, const TotalPixelsCase& c) { return out << c.name; }
+
+class TotalPixels : public ScratchFolder, public testing::WithParamInterface<TotalPixelsCase> {};
+
+TEST_P(TotalPixels, BoundACardsFileButNotAFolder) {
+  const TotalPixelsCase& c = GetParam();
+  fs::create_directory(root() / "notes");
   std::string cards = R"({"cards": [)";
-  for (int i = 0; i < 5; ++i) {
+  for (std::size_t i = 0; i < c.sizes.size(); ++i) {
     const std::string name = "image" + std::to_string(i) + ".png";
-    write_file(root() / name, png_header(4096, 4096));
+    const std::string header = png_header(c.sizes[i].first, c.sizes[i].second);
+    write_file(root() / name, header);
+    write_file(root() / "notes" / name, header);
+    write_file(root() / "notes" / ("note" + std::to_string(i) + ".md"), "Text ![x](" + name + ")");
     cards +=
         std::string(i == 0 ? "" : ",") + R"({"title": "t", "notes": [], "image": ")" + name + "\"}";
   }
   write_file(root() / "cards.json", cards + "]}");
-  const ProcessResult result = run_process({CARD_PREVIEWS, "cards.json"}, bounded(root()));
-  expect_outcome(result, 0,
-                 R"(card_previews: warning: cards.json: cards[4] "t": image "image4.png" would )"
-                 "take the cards' images past the limit of 67 million pixels together");
+  expect_outcome(run_process({CARD_PREVIEWS, "cards.json"}, bounded(root())), 0,
+                 c.cards_file_warning);
+
+  const std::string last = "\"image\": \"image" + std::to_string(c.sizes.size() - 1) + ".png\"";
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{CARD_PREVIEWS, "notes"},
+        std::vector<std::string>{CARD_PREVIEWS, "--stream", "notes"}}) {
+    const ProcessResult folder = run_process(command, bounded(root()));
+    expect_outcome(folder, 0, "");
+    EXPECT_EQ(folder.out.find(last) != std::string::npos, c.folder_shows_last)
+        << command.size() << " arguments: " << folder.out;
+    EXPECT_EQ(folder.out.find("\"image\": null") == std::string::npos, c.folder_shows_last)
+        << folder.out;
+  }
 }
+
+constexpr std::uint32_t SIDE = 4096;
+
+std::string past_the_total(int card) {
+  const std::string index = std::to_string(card);
+  return "card_previews: warning: cards.json: cards[" + index + "] \"t\": image \"image" + index +
+         ".png\" would take the cards' images past the limit of 67 million pixels together";
+}
+
+// 4095 x 4097 is one pixel less than 4096 x 4096.
+INSTANTIATE_TEST_SUITE_P(
+    Totals, TotalPixels,
+    testing::Values(
+        TotalPixelsCase{"OnePixelBelowTheTotal",
+                        {{SIDE, SIDE}, {SIDE, SIDE}, {SIDE, SIDE}, {SIDE - 1, SIDE + 1}},
+                        ""},
+        TotalPixelsCase{"AtTheTotal", {{SIDE, SIDE}, {SIDE, SIDE}, {SIDE, SIDE}, {SIDE, SIDE}}, ""},
+        TotalPixelsCase{"OnePixelAboveTheTotal",
+                        {{SIDE, SIDE}, {SIDE, SIDE}, {SIDE, SIDE}, {SIDE - 1, SIDE + 1}, {1, 2}},
+                        past_the_total(4)},
+        // Photos from a phone: five fit within the total, the sixth does not.
+        TotalPixelsCase{"SixTwelveMegapixelPhotos",
+                        std::vector<std::pair<std::uint32_t, std::uint32_t>>(6, {4000, 3000}),
+                        past_the_total(5)},
+        TotalPixelsCase{"OneImagePastItsOwnBound",
+                        {{SIDE, SIDE}, {SIDE + 1, SIDE}},
+                        R"(card_previews: warning: cards.json: cards[1] "t": image "image1.png" )"
+                        "declares 4097x4096 pixels, more than the limit of 16 million pixels",
+                        false}),
+    [](const auto& info) { return info.param.name; });
 
 // Controls that reorder or break a line, in the cards file's name, a title and an image path,
 // are escaped in the warning like any other control, so that it reads as written.
