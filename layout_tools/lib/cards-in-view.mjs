@@ -10,12 +10,16 @@ function sameRow(a, b) {
   return Object.keys(a).every((key) => a[key] === b[key]);
 }
 
-// The rows of the layout's `cards-in-view`, in the order of their cards' `index`. Each card keeps
-// its element for as long as it stays among the rows: a scroll takes out the rows of the cards
-// that leave and puts in those of the cards that come, beside the rest, so that an element never
-// shows another card than the one a reader or the pointer met it as. A card that stays and
+// The rows of the layout's `cards-in-view`. Each card keeps its element for as long as it stays
+// among the rows, and an element, once made, is kept: the element of a card that leaves shows a
+// card that comes, and elements are made only while more cards are shown than ever before, and
+// dropped only when fewer cards are left than there are elements. The accessibility bus names an
+// element by where the toolkit keeps it, and an element made where a dropped one was takes the
+// dropped one's name, which a reader has marked gone: the card it shows is then never spoken.
+// Scrolls and jumps, which change every row, so never make an element. A card that stays and
 // changes is changed in place, keeping the pointer's hover over it; one that does not change is
-// left alone.
+// left alone. The rows follow the cards' order only until the first scroll: each card stands at
+// its place by its `index`.
 export class CardsInViewModel extends slint.Model {
   #rows = [];
 
@@ -27,33 +31,48 @@ export class CardsInViewModel extends slint.Model {
     return this.#rows[offset];
   }
 
-  // Shows `rows` (each with its card's `index`, ascending) instead of the rows shown so far,
-  // telling the layout only of what differs.
-  show(rows) {
-    const before = this.#rows;
-    this.#rows = rows;
-    // Walks both lists at once; `offset` is where the layout's rows and the new ones meet.
-    let offset = 0;
-    let old = 0;
-    while (old < before.length || offset < rows.length) {
-      const oldIndex = old < before.length ? before[old].index : Infinity;
-      const newIndex = offset < rows.length ? rows[offset].index : Infinity;
-      if (oldIndex < newIndex) {
-        let gone = 1;
-        while (old + gone < before.length && before[old + gone].index < newIndex) gone += 1;
-        this.notifyRowRemoved(offset, gone);
-        old += gone;
-      } else if (newIndex < oldIndex) {
-        let come = 1;
-        while (offset + come < rows.length && rows[offset + come].index < oldIndex) come += 1;
-        this.notifyRowAdded(offset, come);
-        offset += come;
-      } else {
-        if (!sameRow(before[old], rows[offset])) this.notifyRowDataChanged(offset);
-        old += 1;
-        offset += 1;
-      }
+  // Shows the cards at `indices` (ascending, each below `count`), `rowOf(index)` giving a card's
+  // row, telling the layout only of what differs. An element whose card leaves shows a card that
+  // comes, or keeps its card, unseen, while no card comes; only elements left over once every
+  // card is shown are dropped.
+  show(indices, count, rowOf) {
+    const wanted = new Set(indices);
+    const held = new Set(this.#rows.map((row) => row.index).filter((index) => index < count));
+    const coming = indices.filter((index) => !held.has(index));
+    const free = [];
+    this.#rows.forEach((row, offset) => {
+      if (!wanted.has(row.index)) free.push(offset);
+    });
+    // The elements of cards that are gone go first to the cards that come.
+    free.sort((a, b) => Number(this.#rows[b].index >= count) - Number(this.#rows[a].index >= count));
+    const spare = [];
+    for (let index = 0; spare.length < free.length && index < count; index += 1)
+      if (!wanted.has(index) && !held.has(index)) spare.push(index);
+    const dropped = [];
+    free.forEach((offset, taken) => {
+      const stays = this.#rows[offset].index < count && taken >= coming.length;
+      const index = taken < coming.length ? coming[taken] : stays ? this.#rows[offset].index : spare.shift();
+      if (index === undefined) dropped.push(offset);
+      else this.#update(offset, rowOf(index));
+    });
+    this.#rows.forEach((row, offset) => {
+      if (wanted.has(row.index)) this.#update(offset, rowOf(row.index));
+    });
+    for (const index of coming.slice(free.length)) {
+      this.#rows.push(rowOf(index));
+      this.notifyRowAdded(this.#rows.length - 1, 1);
     }
+    for (const offset of dropped.reverse()) {
+      this.#rows.splice(offset, 1);
+      this.notifyRowRemoved(offset, 1);
+    }
+  }
+
+  // Changes the row at `offset` to `row`, if it differs.
+  #update(offset, row) {
+    if (sameRow(this.#rows[offset], row)) return;
+    this.#rows[offset] = row;
+    this.notifyRowDataChanged(offset);
   }
 }
 
@@ -93,7 +112,7 @@ export function connectCardsInView(dashboard, cardAt, startView = () => {}) {
       indices.splice(focused < first ? 0 : indices.length, 0, focused);
     }
     startView();
-    model.show(indices.map(shown));
+    model.show(indices, count, shown);
   };
   dashboard.cards_in_view_changed = update;
   dashboard.card_focused = (index) => {

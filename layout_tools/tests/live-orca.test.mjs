@@ -298,6 +298,40 @@ async function refreshesDetailsAndTab(t, dashboard, orca, words, cardsFile, coun
   });
 }
 
+// The filter, from the grid with a card selected: its field said by name, each new number of
+// cards shown said with the focus left in the field, and Escape back to the selected card.
+async function filter(t, dashboard, orca, count) {
+  const card = Number(
+    dashboard
+      .events()
+      .findLast((line) => line.startsWith("selected "))
+      .split(" ")[1],
+  );
+  const name = `Card ${card}, No image, Note of card ${card}`;
+  const fromTheField = (said) => {
+    assert.deepEqual(cardsNamed(said), [], `no card is said: ${JSON.stringify(said)}`);
+    assert.ok(!said.some((line) => line.includes("Refreshed")), `a refresh is said: ${JSON.stringify(said)}`);
+  };
+
+  await t.test("Ctrl+F says the filter's field by its name", async () => {
+    const said = await heard(orca, () => dashboard.key("ctrl+f"), ["Filter cards"], "the filter's field");
+    fromTheField(said);
+  });
+
+  await t.test("typing that leaves fewer cards says the new number, and deleting it says it again", async () => {
+    // Cards 1 and 10 to 19 hold a 1.
+    const fewer = await heard(orca, () => dashboard.key("1"), [`11 of ${count} cards shown`], "the fewer cards");
+    fromTheField(fewer);
+    const all = await heard(orca, () => dashboard.key("BackSpace"), [`${count} of ${count} cards shown`], "all cards");
+    fromTheField(all);
+  });
+
+  await t.test("Escape clears the filter and says the selected card again", async () => {
+    const said = await heard(orca, () => dashboard.key("Escape"), [name, `${card + 1} of ${count}.`], "the card");
+    assert.deepEqual(cardsNamed(said), [card], `the cards Orca named: ${JSON.stringify(said)}`);
+  });
+}
+
 for (const language of ["en", "ar"]) {
   for (const count of [20, 200]) {
     test(
@@ -324,6 +358,7 @@ for (const language of ["en", "ar"]) {
         await moves(t, dashboard, orca, WORDS[language], count);
         // The rest of the script does not depend on how many cards there are.
         if (count === 20) await refreshesDetailsAndTab(t, dashboard, orca, WORDS[language], cardsFile, count);
+        if (count === 20 && language === "en") await filter(t, dashboard, orca, count);
       },
     );
   }
