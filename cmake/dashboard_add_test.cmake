@@ -7,6 +7,16 @@
 # and LIBRARIES, compiled with DEFINITIONS, built after DEPENDS (the programs it runs), and each
 # of its tests registered with CTest under LABELS, bounded by TIMEOUT when given (five times
 # TIMEOUT in a sanitizer build), each counted by CTest as PROCESSORS processors when given.
+# quick_loop builds what the quick loop's tests (labels unit and checks: the test preset quick)
+# run and nothing else. dashboard_add_test adds each test of label unit to it; a test registered
+# otherwise names what it runs with dashboard_quick_loop_needs.
+add_custom_target(quick_loop)
+
+# dashboard_quick_loop_needs(<target>...): the quick loop's tests run these targets' files.
+function(dashboard_quick_loop_needs)
+  add_dependencies(quick_loop ${ARGN})
+endfunction()
+
 function(dashboard_add_test name)
   cmake_parse_arguments(PARSE_ARGV 1 test "" "TIMEOUT;PROCESSORS" "SOURCES;LABELS;LIBRARIES;DEFINITIONS;DEPENDS")
   if(NOT test_SOURCES OR NOT test_LABELS)
@@ -20,6 +30,9 @@ function(dashboard_add_test name)
   endif()
   if(test_DEPENDS)
     add_dependencies(${name} ${test_DEPENDS})
+  endif()
+  if("unit" IN_LIST test_LABELS)
+    dashboard_quick_loop_needs(${name})
   endif()
   set(properties LABELS "${test_LABELS}")
   if(test_TIMEOUT)
