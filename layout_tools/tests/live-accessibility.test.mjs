@@ -322,7 +322,10 @@ test(
           // so its length is no count: each card says its place among all the cards in its
           // description, and its index as the AT-SPI attribute "posinset". The runtime gives
           // AT-SPI no "setsize" for the item count, so the count is read in the description only.
-          assert.ok(cards.length < TWENTY, `the list holds ${cards.length} elements, not one for each card`);
+          assert.ok(
+            cards.length < TWENTY,
+            `the list holds ${cards.length} elements: the grid made every card, and nothing here reuses an element`,
+          );
           for (const element of cards) {
             const number = cardNumber(element);
             assert.equal(element.description, `${number + 1} of ${TWENTY}`, `the place of "${element.name}"`);
