@@ -4,8 +4,9 @@
 Reads a window through the desktop's accessibility bus (AT-SPI), as a screen reader does.
 
 tree:  prints the accessible tree of the application whose top-level window is named
-       WINDOW_TITLE, as JSON: {"role", "name", "description", "states", "children"} per element,
-       states limited to the ones a listener hears (selected, focused, selectable, focusable).
+       WINDOW_TITLE, as JSON: {"role", "name", "description", "states", "attributes", "children"}
+       per element, states limited to the ones a listener hears (selected, focused, selectable,
+       focusable), attributes the element's object attributes ("posinset": "7", ...).
 press: performs the default action of the push button named BUTTON_NAME in that window, as a
        screen reader's "activate" does.
 selections: listens to the bus for SECONDS and prints, one a line as they come, the name of
@@ -34,6 +35,7 @@ def described(element):
         "name": element.name,
         "description": element.description,
         "states": [name for state, name in HEARD_STATES.items() if states.contains(state)],
+        "attributes": dict(attribute.split(":", 1) for attribute in element.getAttributes()),
         "children": [described(child) for child in element if child is not None],
     }
 

@@ -11,13 +11,17 @@ import { test } from "node:test";
 
 import { waitFor } from "../lib/live.mjs";
 import { startAccessibilityBus } from "./accessibility-bus.mjs";
-import { ROOT, scratchDir } from "./helpers.mjs";
+import { FIXTURES, ROOT, scratchDir } from "./helpers.mjs";
 import { LIVE_TEST_LIMIT_MS, openDashboard } from "./live-helpers.mjs";
 
 // Debian's interpreter, which holds pyatspi, whatever python3 comes first on PATH.
 const PYTHON = "/usr/bin/python3";
 const READER = path.join(ROOT, "layout_tools/tests/atspi-reader.py");
 const SAMPLE_CARDS = path.join(ROOT, "crates/app/ui/samples/cards.json");
+// Twenty cards named "Card 0" to "Card 19", none selected: more rows than the window shows, so
+// that the grid makes only some of them and reuses their elements as the selection jumps.
+const TWENTY_CARDS = path.join(FIXTURES, "twenty-cards.json");
+const TWENTY = 20;
 // Longest one reader run may take.
 const COMMAND_LIMIT_MS = 20_000;
 // How long the reader listens for selections.
@@ -68,6 +72,16 @@ function cardsOf(tree) {
   const list = elementsOf(tree).find((element) => element.role === "list box" && element.name === "Cards");
   assert.ok(list, `no list named Cards in the tree:\n${shownTree(tree).join("\n")}`);
   return list.children;
+}
+
+// Returns the elements of `tree` that say they have the focus.
+function focusedOf(tree) {
+  return elementsOf(tree).filter((element) => element.states.includes("focused"));
+}
+
+// Returns the number in the name of a card of the twenty ("Card 7, No image, ..." is 7).
+function cardNumber(card) {
+  return Number(/^Card (\d+),/.exec(card.name)?.[1]);
 }
 
 function selectedIndices(tree) {
@@ -255,6 +269,105 @@ test(
       );
       dashboard.key("Tab");
       await treeWhere((tree) => focused(tree).join() === "Refresh", "Refresh focused");
+    });
+  },
+);
+
+test(
+  "a screen reader finds the focus on the selected card, its place among all the cards, and the focus in the details",
+  { timeout: LIVE_TEST_LIMIT_MS },
+  async (t) => {
+    await startAccessibilityBus(t);
+    const dashboard = await openDashboard(t, { args: [TWENTY_CARDS] });
+    await treeWhere((seen) => cardsOf(seen).length > 0, "the cards on the bus");
+
+    // Resolves to the tree read once more after the element that `isFocused` picks has the focus.
+    // The reader walks the tree one element at a time, so a walk during a move may find both the
+    // element that had the focus before it (the window, while the focus waits for the card) and
+    // the one that has it after; the walk after the move finds only the latter.
+    const treeOnceFocused = async (isFocused, what) => {
+      await treeWhere((tree) => focusedOf(tree).some(isFocused), what);
+      return treeOf();
+    };
+    const cardFocused = (card) =>
+      treeOnceFocused((element) => cardNumber(element) === card, `the focus on Card ${card}`);
+
+    // The first move selects the first card; End and Home jump to cards in rows out of view,
+    // whose elements the grid makes or reuses on the way.
+    for (const [key, card] of [
+      ["Right", 0],
+      ["Right", 1],
+      ["End", TWENTY - 1],
+      ["Home", 0],
+      ["End", TWENTY - 1],
+    ]) {
+      await t.test(
+        `${key} gives the focus to Card ${card}, which says its place, ${card + 1} of ${TWENTY}`,
+        async () => {
+          dashboard.key(key);
+          await dashboard.waitForEvent(`selected ${card}`);
+          const tree = await cardFocused(card);
+          const cards = cardsOf(tree);
+          assert.deepEqual(
+            focusedOf(tree).map((element) => element.name),
+            [cards.find((element) => cardNumber(element) === card).name],
+            "the elements that have the focus",
+          );
+          assert.deepEqual(
+            cards.filter((element) => element.states.includes("selected")).map(cardNumber),
+            [card],
+            "the cards that say they are selected",
+          );
+          // The list holds only the cards the grid made (and some kept unseen for cards to come),
+          // so its length is no count: each card says its place among all the cards in its
+          // description, and its index as the AT-SPI attribute "posinset". The runtime gives
+          // AT-SPI no "setsize" for the item count, so the count is read in the description only.
+          assert.ok(
+            cards.length < TWENTY,
+            `the list holds ${cards.length} elements: the grid made every card, and nothing here reuses an element`,
+          );
+          for (const element of cards) {
+            const number = cardNumber(element);
+            assert.equal(element.description, `${number + 1} of ${TWENTY}`, `the place of "${element.name}"`);
+            assert.equal(element.attributes.posinset, String(number + 1), `the posinset of "${element.name}"`);
+          }
+        },
+      );
+    }
+
+    await t.test("Enter gives the focus to the details, and no card keeps it or says it is selected", async () => {
+      dashboard.key("Return");
+      await dashboard.waitForEvent(`details-opened ${TWENTY - 1}`);
+      const details = `Details of Card ${TWENTY - 1}`;
+      const tree = await treeOnceFocused((element) => element.name === details, "the focus on the details");
+      assert.deepEqual(
+        focusedOf(tree).map((element) => `${element.role}: ${element.name}`),
+        [`panel: ${details}`],
+        "the elements that have the focus",
+      );
+      // The cards stay in the tree behind the details: taking them out left every card found
+      // afterwards defunct to a screen reader. None reports the selection while the details
+      // have the keys.
+      assert.deepEqual(
+        cardsOf(tree)
+          .filter((element) => element.states.includes("selected"))
+          .map((element) => element.name),
+        [],
+        "cards that say they are selected behind the details",
+      );
+    });
+
+    await t.test("Escape gives the focus back to the same card", async () => {
+      dashboard.key("Escape");
+      await dashboard.waitForEvent("details-closed");
+      const tree = await cardFocused(TWENTY - 1);
+      assert.deepEqual(
+        focusedOf(tree).map((element) => `${element.role}: ${element.name}, ${element.description}`),
+        [
+          `list item: ${cardsOf(tree).find((element) => cardNumber(element) === TWENTY - 1).name}, ${TWENTY} of ${TWENTY}`,
+        ],
+        "the elements that have the focus, and their places",
+      );
     });
   },
 );
