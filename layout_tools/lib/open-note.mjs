@@ -13,10 +13,16 @@ export function openNote(file, failed) {
   opener.stderr.on("data", (chunk) => {
     said = (said + chunk).slice(-500);
   });
-  opener.on("error", (error) => failed(`cannot run xdg-open: ${error.message}`));
-  opener.on("exit", (status) => {
-    if (status !== 0) {
-      const reason = said.trim().split("\n").at(-1) || `it exited with status ${status}`;
+  let started = true;
+  opener.on("error", (error) => {
+    started = false;
+    failed(`cannot run xdg-open: ${error.message}`);
+  });
+  // On "close", not "exit": only once its standard error is closed has all it said been read.
+  opener.on("close", (status, signal) => {
+    if (started && status !== 0) {
+      const ending = signal === null ? `it exited with status ${status}` : `it was stopped by ${signal}`;
+      const reason = said.trim().split("\n").at(-1) || ending;
       failed(`xdg-open could not open it: ${reason}`);
     }
   });
