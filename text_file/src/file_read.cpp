@@ -15,25 +15,6 @@
 namespace text_file {
 namespace {
 
-[[nodiscard]] std::string_view file_type_name(mode_t mode) {
-  if (S_ISDIR(mode)) {
-    return "a directory";
-  }
-  if (S_ISFIFO(mode)) {
-    return "a FIFO";
-  }
-  if (S_ISCHR(mode)) {
-    return "a character device";
-  }
-  if (S_ISBLK(mode)) {
-    return "a block device";
-  }
-  if (S_ISSOCK(mode)) {
-    return "a socket";
-  }
-  return "a special file";
-}
-
 [[nodiscard]] std::string size_text(std::size_t bytes) {
   constexpr std::size_t MIB = std::size_t{1} << 20;
   constexpr std::size_t KIB = std::size_t{1} << 10;
@@ -97,6 +78,25 @@ namespace {
 }
 
 }  // namespace
+
+std::string_view file_type_name(mode_t mode) {
+  if (S_ISDIR(mode)) {
+    return "a directory";
+  }
+  if (S_ISFIFO(mode)) {
+    return "a FIFO";
+  }
+  if (S_ISCHR(mode)) {
+    return "a character device";
+  }
+  if (S_ISBLK(mode)) {
+    return "a block device";
+  }
+  if (S_ISSOCK(mode)) {
+    return "a socket";
+  }
+  return "a special file";
+}
 
 FileRead read_file(const char* path, const ReadRules& rules) {
   FileRead read;

@@ -41,6 +41,13 @@ enum class ReadProblem {
   cannot_read,     // read() failed: `error_number` says why.
 };
 
+// file_type_name()
+//
+// Returns how a message names the type of file `mode` (an st_mode) gives, after "is": "a
+// directory", "a FIFO", "a character device", "a block device", "a socket", or "a special file"
+// for any other type.
+[[nodiscard]] std::string_view file_type_name(mode_t mode);
+
 // The outcome of read_file(): the bytes and which file they came from, or why there are none.
 struct FileRead {
   std::string bytes;

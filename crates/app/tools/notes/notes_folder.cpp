@@ -17,6 +17,8 @@
 #include <thread>
 #include <utility>
 
+#include "text_file/file_read.hpp"
+
 namespace app {
 namespace {
 
@@ -24,22 +26,6 @@ namespace {
 struct DirectoryCloser {
   void operator()(DIR* directory) const { closedir(directory); }
 };
-
-[[nodiscard]] std::string_view kind_name(mode_t mode) {
-  if (S_ISFIFO(mode)) {
-    return "a FIFO";
-  }
-  if (S_ISCHR(mode)) {
-    return "a character device";
-  }
-  if (S_ISBLK(mode)) {
-    return "a block device";
-  }
-  if (S_ISSOCK(mode)) {
-    return "a socket";
-  }
-  return "a special file";
-}
 
 [[nodiscard]] std::string joined(const std::string& folder, std::string_view name) {
   return folder.empty() ? std::string{name} : folder + "/" + std::string{name};
@@ -224,8 +210,8 @@ class FolderScanner {
     } else if (note && S_ISREG(mode)) {
       list_note(folder_fd, joined(folder, name), name);
     } else if (note) {
-      warn(joined(folder, name),
-           "is " + std::string{kind_name(mode)} + ", not a regular file; it is left out");
+      warn(joined(folder, name), "is " + std::string{text_file::file_type_name(mode)} +
+                                     ", not a regular file; it is left out");
     } else if (S_ISREG(mode) && is_image_file_name(name)) {
       list_image(folder, name);
     }
