@@ -58,7 +58,7 @@ in_root() {
       mount --bind "$cache/archives" "$root/var/cache/apt/archives" &&
       mount --bind "$cache/lists" "$root/var/lib/apt/lists" &&
       mkdir -p "$root/tmp/npm-cache" && mount --bind "$cache/npm" "$root/tmp/npm-cache" &&
-      exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp/work/home \
+      exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp/package-test/home \
         LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive npm_config_cache=/tmp/npm-cache "$@"' \
     sh "$root" "$ROOT_CACHE" "$@"
 }
