@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "dashboard_view_model.hpp"
+#include "app/dashboard_view_model.hpp"
 #include "detail/kernel.hpp"
 #include "detail/utf8_decoder.hpp"
 #include "detail/white_space.hpp"

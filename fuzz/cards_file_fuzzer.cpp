@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/dashboard_view_model.hpp"
 #include "card_rows.hpp"
-#include "dashboard_view_model.hpp"
 
 namespace {
 

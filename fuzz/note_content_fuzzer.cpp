@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/dashboard_view_model.hpp"
 #include "card_rows.hpp"
-#include "dashboard_view_model.hpp"
 #include "note_content.hpp"
 #include "note_images.hpp"
 #include "text_file/utf8_validation.hpp"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dashboard_view_model.hpp"
+#include "app/dashboard_view_model.hpp"
 #include "detail/kernel.hpp"
 #include "note_preview_reference.hpp"
 #include "utf8_model.hpp"

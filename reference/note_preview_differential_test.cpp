@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "dashboard_view_model.hpp"
+#include "app/dashboard_view_model.hpp"
 #include "detail/kernel.hpp"
 #include "note_preview_reference.hpp"
 #include "texts.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "dashboard_view_model.hpp"
+#include "app/dashboard_view_model.hpp"
 
 namespace app::reference {
 

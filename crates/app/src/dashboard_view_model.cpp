@@ -1,9 +1,9 @@
-#include "dashboard_view_model.hpp"
+#include "app/dashboard_view_model.hpp"
 
-#include <app/version.hpp>
 #include <string>
 #include <utility>
 
+#include "app/version.hpp"
 #include "detail/kernel.hpp"
 #include "detail/preview_sinks.hpp"
 #include "detail/utf8_decoder.hpp"

@@ -1,9 +1,8 @@
-#include "dashboard_view_model.hpp"
+#include "app/dashboard_view_model.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <app/version.hpp>
 #include <array>
 #include <cstdint>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/version.hpp"
 #include "detail/kernel.hpp"
 #include "texts.hpp"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "allocation_counter.hpp"
-#include "dashboard_view_model.hpp"
+#include "app/dashboard_view_model.hpp"
 #include "detail/kernel.hpp"
 #include "texts.hpp"
 

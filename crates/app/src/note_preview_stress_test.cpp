@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "dashboard_view_model.hpp"
+#include "app/dashboard_view_model.hpp"
 #include "note_preview_reference.hpp"
 #include "texts.hpp"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/dashboard_view_model.hpp"
 #include "check_harness/harness.hpp"
 #include "dashboard_layout_tests_locations.hpp"
-#include "dashboard_view_model.hpp"
 #include "text_file/utf8_file.hpp"
 
 namespace {

@@ -34,9 +34,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/dashboard_view_model.hpp"
 #include "card_images.hpp"
 #include "card_rows.hpp"
-#include "dashboard_view_model.hpp"
 #include "note_rows.hpp"
 #include "note_stream.hpp"
 #include "printable.hpp"

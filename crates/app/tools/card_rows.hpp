@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dashboard_view_model.hpp"
+#include "app/dashboard_view_model.hpp"
 
 namespace app {
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dashboard_view_model.hpp"
+#include "app/dashboard_view_model.hpp"
 #include "detail/kernel.hpp"
 #include "guarded_buffer.hpp"
 #include "note_preview_reference.hpp"

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "dashboard_view_model.hpp"
+#include "app/dashboard_view_model.hpp"
 #include "preview_sinks.hpp"
 #include "processor_features.hpp"
 

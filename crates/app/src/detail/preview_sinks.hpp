@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "dashboard_view_model.hpp"
+#include "app/dashboard_view_model.hpp"
 #include "flatten_sink.hpp"
 
 namespace app::detail {

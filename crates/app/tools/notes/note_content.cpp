@@ -1,6 +1,6 @@
 #include "note_content.hpp"
 
-#include "dashboard_view_model.hpp"
+#include "app/dashboard_view_model.hpp"
 #include "front_matter.hpp"
 #include "text_file/utf8_validation.hpp"
 #include "utf8_step.hpp"

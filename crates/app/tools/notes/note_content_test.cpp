@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "dashboard_view_model.hpp"
+#include "app/dashboard_view_model.hpp"
 
 namespace app {
 namespace {
