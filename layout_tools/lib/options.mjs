@@ -9,8 +9,17 @@ import { parseArgs } from "node:util";
 import { escapedBytes } from "./printable.mjs";
 import { THEMES } from "./theme.mjs";
 
-// The window sizes the layout is drawn at: its own minimum, and a 4K screen.
-export const RENDER_SIZES = { minWidth: 480, minHeight: 360, maxWidth: 3840, maxHeight: 2160 };
+// The window sizes the layout is drawn at: by default its own size, at least its own minimum, and
+// at most a 4K screen. The command line is checked before any screen is there to compile the
+// layout on, so its sizes are written here too; a test holds them to the compiled layout's.
+export const RENDER_SIZES = {
+  width: 960,
+  height: 800,
+  minWidth: 480,
+  minHeight: 360,
+  maxWidth: 3840,
+  maxHeight: 2160,
+};
 
 // A wrong command line: its message is one line, and the program exits 2.
 export class UsageError extends Error {}
@@ -77,7 +86,7 @@ export const PROGRAMS = {
       size: {
         type: "string",
         value: "WIDTHxHEIGHT",
-        help: `the window's size in pixels, from ${RENDER_SIZES.minWidth}x${RENDER_SIZES.minHeight} to ${RENDER_SIZES.maxWidth}x${RENDER_SIZES.maxHeight} (default: 960x800)`,
+        help: `the window's size in pixels, from ${RENDER_SIZES.minWidth}x${RENDER_SIZES.minHeight} to ${RENDER_SIZES.maxWidth}x${RENDER_SIZES.maxHeight} (default: ${RENDER_SIZES.width}x${RENDER_SIZES.height})`,
       },
       scale: {
         type: "string",
@@ -198,7 +207,7 @@ export function cardsOrFolderOf(operand, sampleCards, hint) {
 // Returns the picture's size for --size `size` and --scale `scale` (defaults when undefined):
 // { width, height, scale, pictureWidth, pictureHeight }. Throws a UsageError when either is not
 // a number the render takes, or the picture would be larger than the largest window.
-export function renderSize(size = "960x800", scale = "1") {
+export function renderSize(size = `${RENDER_SIZES.width}x${RENDER_SIZES.height}`, scale = "1") {
   const { minWidth, minHeight, maxWidth, maxHeight } = RENDER_SIZES;
   const sized = /^([1-9][0-9]{0,4})x([1-9][0-9]{0,4})$/.exec(size);
   if (!sized) throw new UsageError(`--size ${size}: give it as WIDTHxHEIGHT in decimal pixels, e.g. 960x800`);

@@ -7,7 +7,9 @@ import path from "node:path";
 import { test } from "node:test";
 
 import { compileLayout } from "../lib/compile.mjs";
+import { startVirtualScreen } from "../lib/live.mjs";
 import { toSlintRows, variantKey } from "../lib/rows.mjs";
+import { loadCatalogue } from "../lib/translations.mjs";
 import { CARD_PREVIEWS, LAYOUT, ROOT, lines, scratchDir } from "./helpers.mjs";
 
 const COMPILE = path.join(ROOT, "layout_tools/compile-layout.mjs");
@@ -32,6 +34,45 @@ test("the layout repeats its cards as card-data and splits the grid's width in t
   assert.match(code, /room \/ 3\b/, "the column width is not the room's `/ 3` outside comments");
   // The comment stripper itself: comments go, strings stay.
   assert.equal(withoutComments('a // for card-data\nb /* / 3 */ c "// x" d'), 'a  \nb   c "// x" d');
+});
+
+test("the strings of a file the layout imports are translated too", async (t) => {
+  const screen = await startVirtualScreen(64, 64);
+  t.after(() => screen.stop());
+  process.env.DISPLAY = screen.display;
+  // A layout of its own that shows the state looks of the layout's theme file, imported.
+  const ui = path.dirname(LAYOUT);
+  const probe = path.join(scratchDir(t), "probe.slint");
+  writeFileSync(
+    probe,
+    `import { StateLooks } from ${JSON.stringify(path.join(ui, "theme.slint"))};
+import { CardState, RefreshState } from ${JSON.stringify(path.join(ui, "types.slint"))};
+export component Probe inherits Window {
+    out property <string> ready: StateLooks.of-card(CardState.ready).label;
+    out property <string> refreshing: StateLooks.of-refresh(RefreshState.refreshing).label;
+}
+`,
+  );
+  for (const language of ["de", "ar"]) {
+    await t.test(language, () => {
+      const catalogue = loadCatalogue([language]);
+      const compiled = compileLayout(probe, catalogue);
+      assert.ok(compiled.ok, compiled.diagnostics?.join("\n"));
+      const shown = new compiled.module.Probe();
+      for (const [property, english] of [
+        ["ready", "Ready"],
+        ["refreshing", "Refreshing"],
+      ]) {
+        const translation = catalogue.messages.get(english);
+        assert.notEqual(translation ?? english, english, `${language} does not translate "${english}"`);
+        assert.equal(shown[property], translation, property);
+      }
+    });
+  }
+  await t.test("English, with no catalogue", () => {
+    const shown = new (compileLayout(probe).module.Probe)();
+    assert.deepEqual([shown.ready, shown.refreshing], ["Ready", "Refreshing"]);
+  });
 });
 
 test("the layout's enumerations have the view model's variants, in order", () => {

@@ -22,11 +22,27 @@ function tagsOf(page, name) {
     .replaceAll("\\-", "-");
 }
 
+// Returns the entries of the section OPTIONS of the man page `page`: for each .TP, its tag (the
+// line after it) and its text (the lines up to the next .TP, .PP or .SH), escaped hyphens plain.
+function optionEntries(page) {
+  const source = readFileSync(path.join(ROOT, "packaging/dashboard", page), "utf8").replaceAll("\\-", "-");
+  const section = /^\.SH OPTIONS\n([\s\S]*?)(?=^\.SH )/m.exec(source)?.[1] ?? "";
+  return section
+    .split(/^\.TP\n/m)
+    .slice(1)
+    .map((entry) => {
+      const [tag, ...text] = entry.split(/^\.(?:PP|SH)\b/m)[0].split("\n");
+      return { tag, text: text.join("\n") };
+    });
+}
+
 // Returns the sorted, distinct matches of `pattern` in `text`.
 const namesIn = (text, pattern) => [...new Set(text.match(pattern) ?? [])].sort();
 
 const OPTION = /(?<![\w-])--?[a-z][a-z-]*/g;
 const VARIABLE = /\b[A-Z][A-Z0-9]*_[A-Z0-9_]+\b|\b(?:DISPLAY|LANGUAGE|LANG|XVFB|TMPDIR)\b/g;
+// A number as an option's text gives it: a count, a limit, a step ("0.01").
+const NUMBER = /\d+(?:\.\d+)?/g;
 const KEY = /\b(?:F5|Ctrl\+[A-Z]|Shift\+Tab|Page Up|Page Down|Home|End|Enter|Escape|Tab)\b/g;
 
 // [program, man page]
@@ -45,5 +61,27 @@ for (const [program, page] of PROGRAMS) {
     assert.deepEqual(namesIn(tagsOf(page, "OPTIONS"), OPTION), namesIn(optionLines.join("\n"), OPTION), "options");
     assert.deepEqual(namesIn(tagsOf(page, "ENVIRONMENT"), VARIABLE), namesIn(environment, VARIABLE), "environment");
     assert.deepEqual(namesIn(tagsOf(page, "KEYS"), KEY), namesIn(help, KEY), "keys");
+  });
+
+  // A limit or default that changes in the program and not in its page (the window's sizes, the
+  // scale's range) shows as a number that one of them lacks.
+  test(`${program} --help and ${page} give each option the same numbers`, () => {
+    const help = execFileSync(path.join(ROOT, program), ["--help"], { encoding: "utf8" });
+    const helpLines = help.split("\n").filter((line) => /^ {2}-/.test(line));
+    for (const { tag, text } of optionEntries(page)) {
+      // The entry of "--", which ends the options, has no option of its own.
+      const option = tag.match(OPTION)?.at(-1);
+      if (option === undefined) continue;
+      const line = helpLines.find((candidate) =>
+        candidate
+          .trim()
+          .replace(/ {2,}.*$/, "")
+          .match(OPTION)
+          .includes(option),
+      );
+      assert.ok(line, `--help does not list ${option}`);
+      const helpText = line.trim().replace(/^\S+(?: \S+)? {2,}/, "");
+      assert.deepEqual(namesIn(text, NUMBER), namesIn(helpText, NUMBER), `the numbers of ${option}`);
+    }
   });
 }

@@ -7,8 +7,9 @@ import { existsSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
+import { RENDER_SIZES } from "../lib/options.mjs";
 import { readPicture } from "../lib/picture.mjs";
-import { RENDER, ROOT, lines, runRender, scratchDir } from "./helpers.mjs";
+import { LAYOUT_FACTS, RENDER, ROOT, lines, runRender, scratchDir } from "./helpers.mjs";
 import { BOUNDED_ENV, BOUNDED_RENDER, GOOD_CARDS, assertOutcome, runBounded } from "./render-bounds.mjs";
 
 test("the command line: help, sizes, options and path arguments", async (t) => {
@@ -215,6 +216,26 @@ test("the command line: help, sizes, options and path arguments", async (t) => {
       }
     });
   }
+});
+
+// The command line is checked before there is a screen to compile the layout on, so the parser
+// keeps the window's sizes itself: they must be the compiled layout's.
+test("the render's default and smallest window are the layout's own", () => {
+  const size = LAYOUT_FACTS.theme.light;
+  assert.deepEqual(
+    {
+      width: RENDER_SIZES.width,
+      height: RENDER_SIZES.height,
+      minWidth: RENDER_SIZES.minWidth,
+      minHeight: RENDER_SIZES.minHeight,
+    },
+    {
+      width: size["window-width"],
+      height: size["window-height"],
+      minWidth: size["window-min-width"],
+      minHeight: size["window-min-height"],
+    },
+  );
 });
 
 // The render sets the backend and the scale itself; the style comes from the environment, where

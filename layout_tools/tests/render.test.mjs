@@ -27,7 +27,7 @@ const SIZES = [
 ];
 const TOLERANCE_PX = 2;
 // The radius of the grid's corners, where the window's background shows through.
-const GRID_CORNER_PX = 8;
+const GRID_CORNER_PX = LAYOUT_FACTS.theme.light["corner-radius"];
 
 // The grid's background colour, as the layout's palette defines it.
 function gridBackground() {

@@ -9,17 +9,15 @@ import { test } from "node:test";
 
 import { wordsIn } from "../lib/ocr.mjs";
 import { cardGrid, readPicture } from "../lib/picture.mjs";
-import { runRender, scratchDir, themeColor } from "./helpers.mjs";
+import { CARD_LINES, LAYOUT_FACTS, runRender, scratchDir, themeColor } from "./helpers.mjs";
 
 const WIDTH = 960;
 const HEIGHT = 800;
-const HEADER_HEIGHT = 56;
+const HEADER_HEIGHT = LAYOUT_FACTS.theme.light["header-height"];
 // The part of the header at either end that is read: the heading, or the refresh state and button.
 const END_WIDTH = 320;
-// The sample cards' first card, and the height of a card's title line above its preview and badge.
+// The sample cards' first card.
 const FIRST_TITLE = "Harbour";
-const TITLE_TOP_FROM_BOTTOM = 92;
-const TITLE_BOTTOM_FROM_BOTTOM = 60;
 
 // [name, environment, tesseract's language, words at the left of the header, at its right,
 // whether the grid mirrors]
@@ -68,9 +66,9 @@ for (const [name, env, language, leftWords, rightWords, mirrored] of CASES) {
     const first = mirrored ? cards.at(-1) : cards[0];
     const title = {
       left: first.left,
-      top: rows[0].bottom - TITLE_TOP_FROM_BOTTOM,
+      top: rows[0].bottom - CARD_LINES.titleTop,
       right: first.right,
-      bottom: rows[0].bottom - TITLE_BOTTOM_FROM_BOTTOM,
+      bottom: rows[0].bottom - CARD_LINES.titleBottom,
     };
     const words = wordsIn(picture, title, dir);
     assert.ok(
@@ -93,7 +91,7 @@ test("Han characters are drawn in the forms of the window's language", (t) => {
     const { rows } = cardGrid(picture, themeColor("grid-background"));
     const card = rows[0].cards[0];
     const rowBytes = [];
-    for (let y = rows[0].bottom - TITLE_TOP_FROM_BOTTOM; y <= rows[0].bottom - TITLE_BOTTOM_FROM_BOTTOM; y += 1) {
+    for (let y = rows[0].bottom - CARD_LINES.titleTop; y <= rows[0].bottom - CARD_LINES.titleBottom; y += 1) {
       rowBytes.push(picture.data.subarray((y * picture.width + card.left) * 4, (y * picture.width + card.right) * 4));
     }
     return Buffer.concat(rowBytes);
