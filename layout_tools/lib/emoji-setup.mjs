@@ -300,7 +300,12 @@ export function checkedSetup(dir, uid = process.getuid()) {
   trustedEntry(paths.fonts, "folder", uid);
   trustedEntry(paths.cache, "folder", uid);
   // fontconfig loads every font in the folder: the copy must be alone there.
-  const fonts = readdirSync(paths.fonts);
+  let fonts;
+  try {
+    fonts = readdirSync(paths.fonts);
+  } catch (error) {
+    throw new SetupError(`${paths.fonts} cannot be read (${error.code})`);
+  }
   if (fonts.length !== 1 || fonts[0] !== "emoji.ttf") {
     throw new SetupError(`${paths.fonts} holds other files than emoji.ttf`);
   }

@@ -70,9 +70,9 @@ test("the setup puts the copy in the original's place, and no one's cache but it
   assert.deepEqual(systemCachesNaming(setup), [], "fontconfig wrote a system cache of the setup");
 });
 
-// Makes a setup in a new folder of `dir` from `source`, and returns its path.
+// Makes a setup two folders down in a new folder of `dir` from `source`, and returns its path.
 function freshSetup(dir, name, source = EMOJI_FONT) {
-  const setup = path.join(dir, name, "emoji-font");
+  const setup = path.join(dir, name, "state", "emoji-font");
   makeSetup(setup, source);
   return setup;
 }
@@ -167,7 +167,12 @@ test("a setup that was changed, or that another user could change, is refused wi
     [
       "a folder above it writable by all, without the sticky bit",
       (setup) => chmodSync(path.dirname(setup), 0o777),
-      /can be changed by other users/,
+      /state can be changed by other users/,
+    ],
+    [
+      "a folder two above it writable by all, without the sticky bit",
+      (setup) => chmodSync(path.dirname(path.dirname(setup)), 0o777),
+      /case-\d+ can be changed by other users/,
     ],
     [
       "the copy belonging to another user",
