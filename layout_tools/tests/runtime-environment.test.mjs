@@ -187,6 +187,40 @@ test(
   },
 );
 
+test("nothing is written in HOME, in the cache folder or in the working folder", async (t) => {
+  const dir = scratchDir(t);
+  const setup = path.join(dir, "emoji-font");
+  const conf = makeSetup(setup, systemEmojiFont());
+  // [name, the shell's assignments of HOME and XDG_CACHE_HOME; the working folder holds h and h\xff]
+  const cases = [
+    ["a HOME that is not UTF-8", `HOME="$PWD/h"$'\\xff'`],
+    ["a relative XDG_CACHE_HOME", `HOME="$PWD/h" XDG_CACHE_HOME=cache`],
+  ];
+  for (const [name, assignments] of cases) {
+    await t.test(name, () => {
+      const cwd = path.join(dir, name.replace(/\W+/g, "-"));
+      mkdirSync(cwd);
+      const script = `mkdir h h$'\\xff' && ${assignments} exec "$0" "$@"`;
+      const run = spawnSync("bash", ["-c", script, process.execPath, HELPER, "render-dashboard"], {
+        cwd,
+        encoding: "utf8",
+        env: { PATH: process.env.PATH, EMOJI_FONT_DIR: setup, LANG: "C.UTF-8" },
+        // No socket on standard input, which bash would take for a remote shell's and read ~/.bashrc.
+        stdio: ["ignore", "pipe", "pipe"],
+        timeout: 30_000,
+      });
+      assert.deepEqual(
+        { status: run.status, stdout: run.stdout, stderr: run.stderr },
+        { status: 0, stdout: `FONTCONFIG_FILE=${conf}\0`, stderr: "" },
+      );
+      const names = (folder) => readdirSync(folder, { encoding: "buffer" }).map((entry) => entry.toString("hex"));
+      assert.deepEqual(names(cwd).sort(), ["68", "68ff"], "the working folder holds more than it did");
+      assert.deepEqual(names(path.join(cwd, "h")), []);
+      assert.deepEqual(names(Buffer.from(`${cwd}/h\xff`, "latin1")), []);
+    });
+  }
+});
+
 test("a locale without a Compose file gets C.UTF-8's, and one with its own keeps it", async (t) => {
   const dir = scratchDir(t);
   // A locale folder of the test's own: an alias to a locale that has a Compose file, and one to
