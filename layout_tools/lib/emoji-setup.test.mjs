@@ -215,7 +215,7 @@ test("a setup that was changed, or that another user could change, is refused wi
   });
 });
 
-test("a font that cannot be read within bounds or copied is refused at once, and nothing is written", async (t) => {
+test("a font that cannot be read within bounds or copied, or a folder that cannot be made, is refused at once", async (t) => {
   const dir = scratchDir(t);
   const at = (name) => path.join(dir, name);
   execFileSync("mkfifo", [at("fifo")]);
@@ -241,6 +241,18 @@ test("a font that cannot be read within bounds or copied is refused at once, and
       assert.equal(existsSync(`${setup}.new`), false, "a draft was left");
     });
   }
+  await t.test("a folder that cannot be made, in one that exists", () => {
+    const setup = "/proc/dashboard-test/emoji-font";
+    assert.throws(() => makeSetup(setup, EMOJI_FONT), {
+      name: "Error",
+      message: `cannot make the folder of ${setup} (ENOENT)`,
+    });
+  });
+  await t.test("folders above it made where they are missing", () => {
+    const setup = at("one/two/emoji-font");
+    makeSetup(setup, EMOJI_FONT);
+    assert.equal(checkedSetup(setup).source, EMOJI_FONT);
+  });
 });
 
 test("make-emoji-font keeps a good setup, remakes a damaged one whole, and touches no other name", (t) => {
