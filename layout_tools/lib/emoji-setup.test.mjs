@@ -280,6 +280,13 @@ test("make-emoji-font keeps a good setup, remakes a damaged one whole, and touch
   assert.deepEqual(readdirSync(path.join(setup, "fonts")), ["emoji.ttf"]);
   assert.deepEqual(readdirSync(dir).sort(), ["emoji-font", ...neighbours].sort());
 
+  // A good setup made from another font than the one asked for is made again from that one.
+  const otherFont = path.join(dir, "other-emoji.ttf");
+  copyFileSync(EMOJI_FONT, otherFont);
+  const fromOther = spawnSync("node", [MAKER, setup, otherFont], { encoding: "utf8" });
+  assert.equal(fromOther.status, 0, fromOther.stderr);
+  assert.equal(checkedSetup(setup).source, otherFont);
+
   const refused = spawnSync("node", [MAKER, setup, path.join(dir, "missing.ttf")], { encoding: "utf8" });
   assert.equal(refused.status, 1);
   assert.equal(refused.stderr, `make-emoji-font: ${path.join(dir, "missing.ttf")} does not exist\n`);
