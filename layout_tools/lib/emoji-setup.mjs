@@ -133,6 +133,20 @@ function writeReadable(file, text) {
   chmodSync(file, 0o644);
 }
 
+// Makes the folder `dir` and those above it that are missing, one at a time. Node's recursive
+// mkdir tries for ever where a folder cannot be made in one that exists (below /proc, say); here
+// that is an ENOENT error. An existing `dir` is left as it is.
+function makeFolders(dir) {
+  try {
+    mkdirSync(dir);
+  } catch (error) {
+    if (error.code === "EEXIST") return;
+    if (error.code !== "ENOENT" || path.dirname(dir) === dir) throw error;
+    makeFolders(path.dirname(dir));
+    mkdirSync(dir);
+  }
+}
+
 // Makes the setup in `dir` from the font at `source`, replacing what `dir` held. Only two other
 // names are touched, each by its exact name: `dir`.new, where the setup is put together, and
 // `dir`.old, where the one it replaces goes until it is gone. Runs of this at the same time are
@@ -144,7 +158,7 @@ export function makeSetup(wantedDir, source) {
   // The files name the folder by its real path, as a reader sees it.
   let dir;
   try {
-    mkdirSync(path.dirname(wantedDir), { recursive: true });
+    makeFolders(path.dirname(wantedDir));
     dir = path.join(realpathSync(path.dirname(wantedDir)), path.basename(wantedDir));
   } catch (error) {
     throw new SetupError(`cannot make the folder of ${wantedDir} (${error.code})`);
@@ -300,7 +314,12 @@ export function checkedSetup(dir, uid = process.getuid()) {
   trustedEntry(paths.fonts, "folder", uid);
   trustedEntry(paths.cache, "folder", uid);
   // fontconfig loads every font in the folder: the copy must be alone there.
-  const fonts = readdirSync(paths.fonts);
+  let fonts;
+  try {
+    fonts = readdirSync(paths.fonts);
+  } catch (error) {
+    throw new SetupError(`${paths.fonts} cannot be read (${error.code})`);
+  }
   if (fonts.length !== 1 || fonts[0] !== "emoji.ttf") {
     throw new SetupError(`${paths.fonts} holds other files than emoji.ttf`);
   }

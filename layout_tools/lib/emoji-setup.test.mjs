@@ -70,9 +70,9 @@ test("the setup puts the copy in the original's place, and no one's cache but it
   assert.deepEqual(systemCachesNaming(setup), [], "fontconfig wrote a system cache of the setup");
 });
 
-// Makes a setup in a new folder of `dir` from `source`, and returns its path.
+// Makes a setup two folders down in a new folder of `dir` from `source`, and returns its path.
 function freshSetup(dir, name, source = EMOJI_FONT) {
-  const setup = path.join(dir, name, "emoji-font");
+  const setup = path.join(dir, name, "state", "emoji-font");
   makeSetup(setup, source);
   return setup;
 }
@@ -167,7 +167,12 @@ test("a setup that was changed, or that another user could change, is refused wi
     [
       "a folder above it writable by all, without the sticky bit",
       (setup) => chmodSync(path.dirname(setup), 0o777),
-      /can be changed by other users/,
+      /state can be changed by other users/,
+    ],
+    [
+      "a folder two above it writable by all, without the sticky bit",
+      (setup) => chmodSync(path.dirname(path.dirname(setup)), 0o777),
+      /case-\d+ can be changed by other users/,
     ],
     [
       "the copy belonging to another user",
@@ -210,7 +215,7 @@ test("a setup that was changed, or that another user could change, is refused wi
   });
 });
 
-test("a font that cannot be read within bounds or copied is refused at once, and nothing is written", async (t) => {
+test("a font that cannot be read within bounds or copied, or a folder that cannot be made, is refused at once", async (t) => {
   const dir = scratchDir(t);
   const at = (name) => path.join(dir, name);
   execFileSync("mkfifo", [at("fifo")]);
@@ -236,6 +241,18 @@ test("a font that cannot be read within bounds or copied is refused at once, and
       assert.equal(existsSync(`${setup}.new`), false, "a draft was left");
     });
   }
+  await t.test("a folder that cannot be made, in one that exists", () => {
+    const setup = "/proc/dashboard-test/emoji-font";
+    assert.throws(() => makeSetup(setup, EMOJI_FONT), {
+      name: "Error",
+      message: `cannot make the folder of ${setup} (ENOENT)`,
+    });
+  });
+  await t.test("folders above it made where they are missing", () => {
+    const setup = at("one/two/emoji-font");
+    makeSetup(setup, EMOJI_FONT);
+    assert.equal(checkedSetup(setup).source, EMOJI_FONT);
+  });
 });
 
 test("make-emoji-font keeps a good setup, remakes a damaged one whole, and touches no other name", (t) => {
@@ -262,6 +279,13 @@ test("make-emoji-font keeps a good setup, remakes a damaged one whole, and touch
   assert.equal(checkedSetup(setup).source, EMOJI_FONT);
   assert.deepEqual(readdirSync(path.join(setup, "fonts")), ["emoji.ttf"]);
   assert.deepEqual(readdirSync(dir).sort(), ["emoji-font", ...neighbours].sort());
+
+  // A good setup made from another font than the one asked for is made again from that one.
+  const otherFont = path.join(dir, "other-emoji.ttf");
+  copyFileSync(EMOJI_FONT, otherFont);
+  const fromOther = spawnSync("node", [MAKER, setup, otherFont], { encoding: "utf8" });
+  assert.equal(fromOther.status, 0, fromOther.stderr);
+  assert.equal(checkedSetup(setup).source, otherFont);
 
   const refused = spawnSync("node", [MAKER, setup, path.join(dir, "missing.ttf")], { encoding: "utf8" });
   assert.equal(refused.status, 1);

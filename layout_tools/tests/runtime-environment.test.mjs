@@ -4,7 +4,17 @@
 
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
-import { copyFileSync, mkdirSync, writeFileSync } from "node:fs";
+import {
+  chmodSync,
+  chownSync,
+  copyFileSync,
+  existsSync,
+  mkdirSync,
+  readFileSync,
+  readdirSync,
+  statSync,
+  writeFileSync,
+} from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
@@ -13,6 +23,8 @@ import { ROOT, lines, scratchDir } from "./helpers.mjs";
 
 const HELPER = path.join(ROOT, "layout_tools/runtime-environment.mjs");
 const SYSTEM_COMPOSE = "/usr/share/X11/locale/en_US.UTF-8/Compose";
+// The user the package's setup is read by: not root, who made it.
+const OTHER_USER = 65534;
 
 // Runs the helper with the environment `env` alone (and PATH), and returns { changes, warnings }:
 // what it prints, change by change, and its lines on standard error.
@@ -106,6 +118,105 @@ test("the emoji setup is given to fontconfig, and a FONTCONFIG_FILE of the user'
     await t.test(name, () => {
       const merged = Object.fromEntries(Object.entries({ ...base, ...env }).filter(([, value]) => value !== undefined));
       assert.deepEqual(runHelper(merged), { changes, warnings });
+    });
+  }
+});
+
+// Runs `command` with `args` as OTHER_USER, with the environment `env` alone (and PATH).
+function asOtherUser(command, args, env) {
+  const ids = [`--reuid=${OTHER_USER}`, `--regid=${OTHER_USER}`, "--clear-groups"];
+  return spawnSync("setpriv", [...ids, command, ...args], {
+    encoding: "utf8",
+    env: { PATH: process.env.PATH, ...env },
+    timeout: 30_000,
+  });
+}
+
+// Returns the files of fontconfig's cache folder in `home` that name `text`.
+function userCachesNaming(home, text) {
+  const dir = path.join(home, ".cache/fontconfig");
+  if (!existsSync(dir)) return [];
+  return readdirSync(dir).filter((name) => readFileSync(path.join(dir, name)).includes(text));
+}
+
+test(
+  "a user other than root is given root's setup and caches none of it, and a part it cannot read is one line",
+  { skip: process.getuid() !== 0 && "it takes root to make a setup and read it as another user" },
+  async (t) => {
+    const dir = scratchDir(t);
+    chmodSync(dir, 0o755);
+    const setup = path.join(dir, "emoji-font");
+    const conf = makeSetup(setup, systemEmojiFont());
+    const home = path.join(dir, "home");
+    mkdirSync(home);
+    chownSync(home, OTHER_USER, OTHER_USER);
+    const env = { EMOJI_FONT_DIR: setup, HOME: home, LANG: "C.UTF-8" };
+    const runAsOtherUser = () => {
+      const run = asOtherUser(process.execPath, [HELPER, "render-dashboard"], env);
+      return { status: run.status, changes: run.stdout.split("\0").filter(Boolean), warnings: lines(run.stderr) };
+    };
+
+    await t.test("the setup as the package makes it", () => {
+      assert.deepEqual(runAsOtherUser(), { status: 0, changes: [`FONTCONFIG_FILE=${conf}`], warnings: [] });
+      const match = asOtherUser("fc-match", ["--format=%{file}", "Noto Color Emoji"], {
+        ...env,
+        FONTCONFIG_FILE: conf,
+      });
+      assert.equal(match.stdout, path.join(setup, "fonts/emoji.ttf"), match.stderr);
+      assert.deepEqual(userCachesNaming(home, setup), [], "fontconfig cached the setup in the user's home");
+    });
+    const refused = (reason) => `render-dashboard: emoji with a variation selector will show as boxes: ${reason}`;
+    // [part of the setup, a mode that the other user cannot read it with, the warning]
+    const cases = [
+      ["fonts", 0o711, refused(`${path.join(setup, "fonts")} cannot be read (EACCES)`)],
+      ["fonts/emoji.ttf", 0o600, refused(`${path.join(setup, "fonts/emoji.ttf")} cannot be read (permission denied)`)],
+      ["manifest.json", 0o600, refused(`${path.join(setup, "manifest.json")} cannot be read (permission denied)`)],
+    ];
+    for (const [part, mode, warning] of cases) {
+      await t.test(`${part} of mode ${mode.toString(8)}`, () => {
+        const file = path.join(setup, part);
+        const before = statSync(file).mode;
+        chmodSync(file, mode);
+        try {
+          assert.deepEqual(runAsOtherUser(), { status: 0, changes: [], warnings: [warning] });
+        } finally {
+          chmodSync(file, before);
+        }
+      });
+    }
+  },
+);
+
+test("nothing is written in HOME, in the cache folder or in the working folder", async (t) => {
+  const dir = scratchDir(t);
+  const setup = path.join(dir, "emoji-font");
+  const conf = makeSetup(setup, systemEmojiFont());
+  // [name, the shell's assignments of HOME and XDG_CACHE_HOME; the working folder holds h and h\xff]
+  const cases = [
+    ["a HOME that is not UTF-8", `HOME="$PWD/h"$'\\xff'`],
+    ["a relative XDG_CACHE_HOME", `HOME="$PWD/h" XDG_CACHE_HOME=cache`],
+  ];
+  for (const [name, assignments] of cases) {
+    await t.test(name, () => {
+      const cwd = path.join(dir, name.replace(/\W+/g, "-"));
+      mkdirSync(cwd);
+      const script = `mkdir h h$'\\xff' && ${assignments} exec "$0" "$@"`;
+      const run = spawnSync("bash", ["-c", script, process.execPath, HELPER, "render-dashboard"], {
+        cwd,
+        encoding: "utf8",
+        env: { PATH: process.env.PATH, EMOJI_FONT_DIR: setup, LANG: "C.UTF-8" },
+        // No socket on standard input, which bash would take for a remote shell's and read ~/.bashrc.
+        stdio: ["ignore", "pipe", "pipe"],
+        timeout: 30_000,
+      });
+      assert.deepEqual(
+        { status: run.status, stdout: run.stdout, stderr: run.stderr },
+        { status: 0, stdout: `FONTCONFIG_FILE=${conf}\0`, stderr: "" },
+      );
+      const names = (folder) => readdirSync(folder, { encoding: "buffer" }).map((entry) => entry.toString("hex"));
+      assert.deepEqual(names(cwd).sort(), ["68", "68ff"], "the working folder holds more than it did");
+      assert.deepEqual(names(path.join(cwd, "h")), []);
+      assert.deepEqual(names(Buffer.from(`${cwd}/h\xff`, "latin1")), []);
     });
   }
 });
