@@ -178,6 +178,13 @@ INSTANTIATE_TEST_SUITE_P(
         CardsFileCase{"FolderIsReadAsNotes",
                       [](const fs::path& folder) { fs::create_directory(folder / "cards.json"); },
                       0, ""},
+        // A regular file that cannot be read: the program's own memory, of which nothing is
+        // mapped where the reading starts.
+        CardsFileCase{"ReadFails",
+                      [](const fs::path& folder) {
+                        fs::create_symlink("/proc/self/mem", folder / "cards.json");
+                      },
+                      1, CARDS + "cannot be read: Input/output error"},
         CardsFileCase{"Missing", [](const fs::path&) {}, 1,
                       CARDS + "cannot be opened: No such file or directory"},
         padded_to("AtTheSizeLimit", 64 * MIB, 0, ""),
