@@ -627,12 +627,19 @@ TEST_F(ScratchFolder, VariantsIsItsExactText) {
   EXPECT_EQ(variants.err, "");
 }
 
+// Whatever it writes: the rows of a cards file or of a folder, the stream, or what an option says.
 TEST_F(ScratchFolder, AFullOutputIsAFailure) {
   write_file(root() / "cards.json", R"({"cards": []})");
-  const ProcessResult result = run_process(
-      {"/bin/sh", "-c", std::string{"exec \"$0\" cards.json >/dev/full"}, CARD_PREVIEWS},
-      bounded(root()));
-  expect_outcome(result, 1, "card_previews: cannot write the rows: No space left on device");
+  fs::create_directory(root() / "notes");
+  write_file(root() / "notes" / "a.md", "# A note\n");
+  for (const std::string args :
+       {"cards.json", "notes", "--stream notes", "--version", "--variants", "--limits"}) {
+    const ProcessResult result = run_process(
+        {"/bin/sh", "-c", "exec \"$0\" " + args + " </dev/null >/dev/full", CARD_PREVIEWS},
+        bounded(root()));
+    SCOPED_TRACE(args);
+    expect_outcome(result, 1, "card_previews: cannot write the rows: No space left on device");
+  }
 }
 
 }  // namespace
