@@ -358,6 +358,19 @@ INSTANTIATE_TEST_SUITE_P(
                 IMAGE + "is a JPEG image with no frame header in its first 128 KiB"),
         jpeg_of("JpegWithoutFrameHeader", std::string{"\xFF\xD8\xFF\xDA\x00\x02", 6},
                 IMAGE + "is a JPEG image with no frame header"),
+        // Fill bytes and markers without a segment are stepped over to the frame header, whose
+        // size is then checked.
+        jpeg_of("JpegWithFillBytesBeforeItsFrameHeader",
+                std::string{"\xFF\xD8\xFF\xFF\x01\xFF\xD0", 7} +
+                    jpeg_header(4096, 4097, 0).substr(2),
+                IMAGE + "declares 4096x4097 pixels, more than the limit of 16 million pixels"),
+        // A frame header whose marker does not start with 0xFF is no marker.
+        jpeg_of("JpegWithoutAMarkerAfterASegment",
+                std::string{"\xFF\xD8\xFF\xE1\x00\x04"
+                            "ab\x00",
+                            9} +
+                    jpeg_header(4096, 4097, 0).substr(3),
+                IMAGE + "is a JPEG image with no frame header"),
         jpeg_of("JpegWithABrokenSegment", std::string{"\xFF\xD8\xFF\xE1\x00\x01xyz", 9},
                 IMAGE + "is a JPEG image with no frame header"),
         sized("AtTheSizeLimit", app::MAX_IMAGE_FILE_BYTES, ""),
