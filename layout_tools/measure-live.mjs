@@ -17,7 +17,7 @@ import { setTimeout as sleep } from "node:timers/promises";
 import { PNG } from "pngjs";
 
 import { ROOT, residentBytes, startDashboard, startVirtualScreen, waitFor } from "./lib/live.mjs";
-import { growthRow, loadRow, tableLines } from "./lib/measures.mjs";
+import { growthRow, loadRow, report } from "./lib/measures.mjs";
 
 const REFRESHES = Number(process.argv[2] ?? 1000);
 // Refreshes before the first measure, so that the heap and the renderer's caches have settled.
@@ -31,7 +31,6 @@ const CARD_PREVIEWS = process.env.CARD_PREVIEWS ?? path.join(ROOT, "build/defaul
 const scratch = mkdtempSync(path.join(tmpdir(), "measure-live-"));
 const screen = await startVirtualScreen(1280, 1024);
 const results = [];
-let failed = false;
 
 // Opens the dashboard on `cards`; resolves to the session.
 function open(cards, name) {
@@ -62,10 +61,9 @@ async function refreshTimes(dashboard, count, done, beforeEach) {
   }
 }
 
-// Adds a row to the table; a bound that does not hold fails the run.
+// Adds a row to the table; a bound that does not hold fails the run (see report()).
 function record(row) {
   results.push(row);
-  if (!row.holds) failed = true;
 }
 
 // Measures the resident size across REFRESHES refreshes of `cards`, from the end of the warm-up;
@@ -216,5 +214,6 @@ try {
   rmSync(scratch, { recursive: true, force: true });
 }
 
-for (const line of tableLines(results)) console.log(line);
-process.exit(failed ? 1 : 0);
+const { lines, status } = report(results);
+for (const line of lines) console.log(line);
+process.exit(status);

@@ -141,6 +141,13 @@ const std::vector<Limit> NUMERIC_LIMITS{
     {"stream_result_to", "localhost:65535", true},
     {"stream_result_to", "localhost:65536", false},
     {"stream_result_to", "localhost:" + OVERFLOW_VALUE, false},
+    // Empty, or without one of its parts.
+    {"repeat", "", false},
+    {"random_seed", "", false},
+    {"stack_trace_depth", "", false},
+    {"stream_result_to", "localhost:", false},
+    {"stream_result_to", ":80", false},
+    {"stream_result_to", "localhost", false},
 };
 
 TEST(GoogleTestSettings, NumericValuesAreTakenUpToTheirBoundsAndNoFurtherWhereverTheyStand) {
@@ -188,6 +195,40 @@ TEST(GoogleTestSettings, WordsAreTakenWhereGoogleTestReadsThem) {
   }
 }
 
+// A flag without '=': a switch is on, and every setting that takes a value is refused, on the
+// command line and in a flag file alike.
+TEST(GoogleTestSettings, AFlagWithoutAValueIsASwitchOrRefused) {
+  const std::vector<std::pair<std::string, bool>> flags{
+      {"shuffle", true},           {"list_tests", true}, {"repeat", false},
+      {"random_seed", false},      {"color", false},     {"death_test_style", false},
+      {"output", false},           {"filter", false},    {"stack_trace_depth", false},
+      {"stream_result_to", false},
+  };
+  for (const auto& [setting, taken] : flags) {
+    const std::string flag = "--gtest_" + setting;
+    const FlagFile file{flag + "\n"};
+    EXPECT_EQ(command_line_accepted({flag}), taken) << flag << " on the command line";
+    EXPECT_EQ(command_line_accepted({file.flag()}), taken) << flag << " in a flag file";
+  }
+}
+
+// GoogleTest skips the blank lines of a flag file, and so does the screening.
+TEST(FlagFileLines, BlankOnesAreSkipped) {
+  const FlagFile file{"\n--gtest_shuffle\n\n\n--gtest_repeat=2\n\n"};
+  const std::string flag = file.flag();
+  const ExpandedCommandLine expanded = expanded_command_line(std::vector{flag.c_str()}, nullptr);
+  EXPECT_EQ(expanded.error, "");
+  EXPECT_EQ(expanded.args, (std::vector<std::string>{"--gtest_shuffle", "--gtest_repeat=2"}));
+}
+
+// --gtest_flagfile names its file after '='; alone, or with nothing after it, it names none.
+TEST(FlagFileLines, AFlagFileFlagWithoutAPathIsRefused) {
+  for (const char* flag : {"--gtest_flagfile", "--gtest_flagfile="}) {
+    EXPECT_EQ(expanded_command_line(std::vector{flag}, nullptr).error,
+              "invalid value '" + std::string{flag} + "': it takes the path of a flag file");
+  }
+}
+
 // The shard count and index are read from the environment alone, and only together.
 TEST(GoogleTestSettings, ShardsAreTakenUpToTheirBoundsAndNoFurther) {
   const std::vector<Limit> shards{
@@ -208,6 +249,35 @@ TEST(GoogleTestSettings, ShardsAreTakenUpToTheirBoundsAndNoFurther) {
     EXPECT_EQ(environment_accepted({"GTEST_TOTAL_SHARDS=" + total, "GTEST_SHARD_INDEX=" + index}),
               taken)
         << total << " shards, index " << index;
+  }
+}
+
+// Each of the two alone is refused, naming the one that is missing.
+TEST(GoogleTestSettings, AShardCountOrIndexAloneIsRefusedNamingTheOther) {
+  const std::vector<std::pair<std::string, std::string>> alone{
+      {"GTEST_TOTAL_SHARDS=2",
+       "GTEST_SHARD_INDEX is not set in the environment, GTEST_TOTAL_SHARDS is: set both or "
+       "neither"},
+      {"GTEST_SHARD_INDEX=0",
+       "GTEST_TOTAL_SHARDS is not set in the environment, GTEST_SHARD_INDEX is: set both or "
+       "neither"},
+  };
+  for (const auto& [entry, message] : alone) {
+    const std::vector<const char*> environment{entry.c_str(), nullptr};
+    EXPECT_EQ(invalid_googletest_environment(environment.data()), message) << entry;
+  }
+}
+
+// GoogleTest opens GTEST_SHARD_STATUS_FILE whatever it holds, and fails on an empty path; an
+// empty XML_OUTPUT_FILE names no report.
+TEST(GoogleTestSettings, AnEmptyPathForAFileIsRefused) {
+  for (const std::string variable : {"GTEST_SHARD_STATUS_FILE", "XML_OUTPUT_FILE"}) {
+    const std::string entry = variable + "=";
+    const std::vector<const char*> environment{entry.c_str(), nullptr};
+    const auto problem = invalid_googletest_environment(environment.data());
+    ASSERT_TRUE(problem.has_value()) << entry;
+    EXPECT_TRUE(problem->starts_with("invalid value '" + entry + "' in the environment: it takes "))
+        << *problem;
   }
 }
 
@@ -323,6 +393,14 @@ TEST_F(GoogleTestFiles, LeaveNoneBehindWhenTheSecondCannotBeCreated) {
       problem->starts_with("cannot create \"") &&
       problem->ends_with(", which TEST_PREMATURE_EXIT_FILE names: No such file or directory"))
       << *problem;
+  EXPECT_EQ(files(), std::vector<std::string>{});
+}
+
+// A variable is read by its whole name: one whose name only starts with another's is not it.
+TEST_F(GoogleTestFiles, AreNamedByTheWholeNameOfTheirVariable) {
+  EXPECT_EQ(created({"TEST_PREMATURE_EXIT_FILE_OLD=" + in_folder("premature"),
+                     "GTEST_SHARD_STATUS_FILES=" + in_folder("status")}),
+            std::nullopt);
   EXPECT_EQ(files(), std::vector<std::string>{});
 }
 

@@ -44,3 +44,9 @@ export function tableLines(rows) {
     ...rows.map(({ what, figure, bound, holds }) => `| ${what} | ${figure} | ${bound} | ${holds ? "yes" : "NO"} |`),
   ];
 }
+
+// Returns what a measurement of `rows` prints, the lines of their table, and its exit status: 0
+// when every row holds its bound, 1 when one does not or when nothing was measured.
+export function report(rows) {
+  return { lines: tableLines(rows), status: rows.length > 0 && rows.every((row) => row.holds) ? 0 : 1 };
+}

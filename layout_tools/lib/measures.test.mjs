@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { LOAD_LIMIT_BYTES, growthRow, loadRow, tableLines } from "./measures.mjs";
+import { LOAD_LIMIT_BYTES, growthRow, loadRow, report, tableLines } from "./measures.mjs";
 
 const MEGABYTE = 1024 * 1024;
 
@@ -63,4 +63,24 @@ test("the table marks each row that does not hold", () => {
       "| c | 2 MB | d | NO |",
     ],
   );
+});
+
+test("a measurement fails when one of its rows does not hold, or when it measured nothing", () => {
+  const before = 200 * MEGABYTE;
+  const holding = growthRow("steady", before, before + before / 10);
+  const growing = growthRow("growing", before, before + before / 10 + 1);
+  const loaded = loadRow("load", [LOAD_LIMIT_BYTES]);
+  const overloaded = loadRow("overload", [LOAD_LIMIT_BYTES + 1]);
+  const cases = [
+    { rows: [holding, loaded], status: 0 },
+    { rows: [holding, growing, loaded], status: 1 },
+    { rows: [overloaded, holding], status: 1 },
+    { rows: [], status: 1 },
+  ];
+  for (const { rows, status } of cases) {
+    const printed = report(rows);
+    assert.equal(printed.status, status, rows.map((row) => row.what).join(", "));
+    assert.deepEqual(printed.lines, tableLines(rows));
+  }
+  assert.deepEqual(report([growing]).lines.at(-1), "| growing | 200 MB -> 220 MB (10.0%) | at most +10% | NO |");
 });

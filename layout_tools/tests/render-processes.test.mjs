@@ -3,12 +3,13 @@
 // hang.
 
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync, spawn, spawnSync } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
-import { CARD_PREVIEWS, RENDER, lines, runRender, scratchDir } from "./helpers.mjs";
+import { startVirtualScreen } from "../lib/live.mjs";
+import { CARD_PREVIEWS, RENDER, ROOT, lines, runRender, scratchDir } from "./helpers.mjs";
 import {
   DISPLAY_LIMIT_SECONDS,
   GOOD_CARDS,
@@ -18,6 +19,9 @@ import {
   isRunning,
   runBounded,
 } from "./render-bounds.mjs";
+
+const RENDERER = path.join(ROOT, "layout_tools/render.mjs");
+const LAYOUT = path.join(ROOT, "crates/app/ui/dashboard.slint");
 
 test("the renderer's messages are all out before the render exits", (t) => {
   const dir = scratchDir(t);
@@ -131,6 +135,29 @@ test("a window that never settles gets one line", (t) => {
   const out = path.join(dir, "out.png");
   const run = runBounded([out, cards], { PATH: `${bin}:${process.env.PATH}` });
   assertOutcome(run, 1, "render: the window did not settle at 960x800 within 6s");
+  assert.equal(existsSync(out), false, "a picture was written");
+});
+
+// The render asks the window for its size again until it has it; a window that never takes it
+// (here: wider than an X window can be, which render-dashboard never asks for) ends the render
+// with the same line instead of a hang. The renderer is run alone, on a screen of its own.
+test("a window that never takes its size gets one line", async (t) => {
+  const dir = scratchDir(t);
+  const cards = path.join(dir, "cards.json");
+  writeFileSync(cards, GOOD_CARDS);
+  const rows = path.join(dir, "rows.json");
+  writeFileSync(rows, execFileSync(CARD_PREVIEWS, [cards]));
+  const screen = await startVirtualScreen(1280, 1024);
+  t.after(() => screen.stop());
+  const out = path.join(dir, "out.png");
+  const run = spawnSync(
+    "timeout",
+    ["30", process.execPath, RENDERER, LAYOUT, rows, dir, out, "40000", "100", "cards.json", CARD_PREVIEWS],
+    { encoding: "utf8", env: { ...process.env, DISPLAY: screen.display, SLINT_BACKEND: "winit-skia-software" } },
+  );
+  // The toolchain's line about the desktop's colour scheme, which render-dashboard drops.
+  const stderr = run.stderr.replace(/^Error watching for xdg color schemes.*\n/m, "");
+  assertOutcome({ ...run, stderr }, 1, "render: the window did not settle at 40000x100 within 6s");
   assert.equal(existsSync(out), false, "a picture was written");
 });
 

@@ -96,6 +96,11 @@ INSTANTIATE_TEST_SUITE_P(
         FlagFileCase{"LinkToDevZero",
                      [](const fs::path& flags) { fs::create_symlink("/dev/zero", flags); }, "", 2,
                      CANNOT_USE + "is a character device, not a regular file or a pipe"},
+        // A regular file that cannot be read: the program's own memory, of which nothing is
+        // mapped where the reading starts.
+        FlagFileCase{"ReadFails",
+                     [](const fs::path& flags) { fs::create_symlink("/proc/self/mem", flags); }, "",
+                     2, "cannot use the flag file: cannot read \"flags\": Input/output error"},
         FlagFileCase{"Missing", nothing, "", 2,
                      "cannot use the flag file: cannot open \"flags\" in the working directory "},
         FlagFileCase{"LineThatIsNotAFlag", flag_lines("--gtest_shuffle\ndefaults\n"), "", 2,

@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "card_load_files.hpp"
 #include "card_rows.hpp"
 
 namespace {
@@ -38,22 +39,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int RUNS = 3;
-
-// A cards file of `cards` cards of `notes` notes each, written as a program writes one.
-[[nodiscard]] std::string cards_file(std::size_t cards, std::size_t notes) {
-  std::string card = R"({"title":"Tide gauges","image":null,"notes":[)";
-  for (std::size_t i = 0; i < notes; ++i) {
-    card += i == 0 ? "" : ",";
-    card += R"({"body":"Gauge )" + std::to_string(i) + R"( read in range at the harbour mouth."})";
-  }
-  card += "]}";
-  std::string text = R"({"cards":[)";
-  text.reserve(text.size() + cards * (card.size() + 1) + 2);
-  for (std::size_t i = 0; i < cards; ++i) {
-    text.append(i == 0 ? "" : ",").append(card);
-  }
-  return text + "]}";
-}
 
 // The shortest of RUNS runs of `work`, in milliseconds.
 [[nodiscard]] double best_ms(const std::function<std::size_t()>& work) {
@@ -83,11 +68,13 @@ constexpr int RUNS = 3;
   return app::rows_json(file.refresh_state, rows).size();
 }
 
-void measure_reading(const char* what, std::size_t cards, std::size_t notes, std::size_t items) {
-  const std::string text = cards_file(cards, notes);
+void measure_reading(const app::LoadSize& size) {
+  const std::string text = app::cards_file(size);
+  const std::size_t items = app::items_of(size);
   const double plain = best_ms([&] { return nlohmann::json::parse(text).size(); });
   const double ours = best_ms([&] { return card_previews_work(text); });
-  std::printf("%-10zu %-6s %8.1f MB %10.0f ms %10.0f ms %6.2fx %8.0f ns\n", items, what,
+  std::printf("%-10zu %-6s %8.1f MB %10.0f ms %10.0f ms %6.2fx %8.0f ns\n", items,
+              std::string{app::growth_name(size.growth)}.c_str(),
               static_cast<double>(text.size()) / 1e6, plain, ours, ours / plain,
               ours * 1e6 / static_cast<double>(items));
 }
@@ -119,7 +106,7 @@ void measure_reading(const char* what, std::size_t cards, std::size_t notes, std
                                   std::size_t cards) {
   const fs::path file = folder / "cards.json";
   const fs::path picture = folder / "picture.png";
-  std::ofstream{file, std::ios::binary} << cards_file(cards, 1);
+  std::ofstream{file, std::ios::binary} << app::cards_file(cards, 1);
   fs::remove(picture);
   const auto [status, peak_kb] = run_measured({render, picture.string(), file.string()});
   if (status != 0) {
@@ -143,7 +130,7 @@ void measure_reading(const char* what, std::size_t cards, std::size_t notes, std
   const fs::path folder = name;
   setenv("CARD_PREVIEWS", CARD_PREVIEWS, 0);
   bool rendered = true;
-  for (const std::size_t cards : {1'000, 10'000, 100'000}) {
+  for (const std::size_t cards : app::RENDERED_CARDS) {
     rendered = rendered && measure_render(render, folder, cards);
   }
   std::error_code ignored;
@@ -156,11 +143,8 @@ void measure_readings() {
   std::puts("Reading a cards file: the JSON library's plain parse, and card_previews' work");
   std::printf("%-10s %-6s %11s %13s %13s %7s %11s\n", "items", "of", "file", "plain parse",
               "card_previews", "ratio", "per item");
-  for (const std::size_t notes : {250'000, 500'000, 1'000'000}) {
-    measure_reading("notes", 1, notes, notes);
-  }
-  for (const std::size_t cards : {50'000, 100'000, 200'000}) {
-    measure_reading("cards", cards, 1, cards);
+  for (const app::LoadSize& size : app::READING_SIZES) {
+    measure_reading(size);
   }
 }
 

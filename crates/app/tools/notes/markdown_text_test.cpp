@@ -61,6 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "<table><tr><td>\n<pre>\n**Hello**,\n</pre>\n</td></tr></table>", "**Hello**,"},
         TextCase{"HtmlBlockTagSpanningLines", "<div\nclass=\"x\">inside</div>", "inside"},
         TextCase{"Entities", "&amp; &copy; &AElig; &#35; &#x22; &#0;", "& © &AElig; # \" \uFFFD"},
+        // A character of each UTF-8 length, hex digits in either case, and what is no character.
+        TextCase{"NumericEntitiesOfEveryLength", "&#233; &#x4E2D; &#X1f600; &#xD800; &#1114112;",
+                 "\u00E9 \u4E2D \U0001F600 \uFFFD \uFFFD"},
         TextCase{"BulletLists", "- foo\n- bar\n+ baz", "foo bar baz"},
         TextCase{"OrderedList", "1. foo\n2. bar\n3) baz", "foo bar baz"},
         TextCase{"TaskList", "- [x] done\n- [ ] todo", "done todo"},

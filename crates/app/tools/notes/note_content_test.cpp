@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/dashboard_view_model.hpp"
 
@@ -45,15 +47,22 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"FileNameOfSpaces", "", "  ", "  ", ""}),
     [](const auto& info) { return info.param.name; });
 
+// Wherever the title comes from: its heading, its front matter or its file's name.
 TEST(NoteContent, CutsALongTitleOnACharacterBoundary) {
   std::string title;
   while (title.size() < NOTE_TITLE_BYTES + 10) {
     title += "港";
   }
-  const NoteContent content = note_content("# " + title, false, "x");
-  EXPECT_LE(content.title.size(), NOTE_TITLE_BYTES);
-  EXPECT_GT(content.title.size(), NOTE_TITLE_BYTES - 3);
-  EXPECT_TRUE(title.starts_with(content.title));
+  const std::vector<std::pair<std::string, NoteContent>> sources{
+      {"heading", note_content("# " + title, false, "x")},
+      {"front matter", note_content("---\ntitle: " + title + "\n---\nrain", false, "x")},
+      {"file name", note_content("rain", false, title)},
+  };
+  for (const auto& [source, content] : sources) {
+    EXPECT_LE(content.title.size(), NOTE_TITLE_BYTES) << source;
+    EXPECT_GT(content.title.size(), NOTE_TITLE_BYTES - 3) << source;
+    EXPECT_TRUE(title.starts_with(content.title)) << source;
+  }
 }
 
 // --- Problems -----------------------------------------------------------------------------------

@@ -178,6 +178,13 @@ INSTANTIATE_TEST_SUITE_P(
         CardsFileCase{"FolderIsReadAsNotes",
                       [](const fs::path& folder) { fs::create_directory(folder / "cards.json"); },
                       0, ""},
+        // A regular file that cannot be read: the program's own memory, of which nothing is
+        // mapped where the reading starts.
+        CardsFileCase{"ReadFails",
+                      [](const fs::path& folder) {
+                        fs::create_symlink("/proc/self/mem", folder / "cards.json");
+                      },
+                      1, CARDS + "cannot be read: Input/output error"},
         CardsFileCase{"Missing", [](const fs::path&) {}, 1,
                       CARDS + "cannot be opened: No such file or directory"},
         padded_to("AtTheSizeLimit", 64 * MIB, 0, ""),
@@ -350,6 +357,19 @@ INSTANTIATE_TEST_SUITE_P(
         jpeg_of("JpegFrameHeaderPastTheBound", jpeg_header(64, 64, 128 * 1024 - 18),
                 IMAGE + "is a JPEG image with no frame header in its first 128 KiB"),
         jpeg_of("JpegWithoutFrameHeader", std::string{"\xFF\xD8\xFF\xDA\x00\x02", 6},
+                IMAGE + "is a JPEG image with no frame header"),
+        // Fill bytes and markers without a segment are stepped over to the frame header, whose
+        // size is then checked.
+        jpeg_of("JpegWithFillBytesBeforeItsFrameHeader",
+                std::string{"\xFF\xD8\xFF\xFF\x01\xFF\xD0", 7} +
+                    jpeg_header(4096, 4097, 0).substr(2),
+                IMAGE + "declares 4096x4097 pixels, more than the limit of 16 million pixels"),
+        // A frame header whose marker does not start with 0xFF is no marker.
+        jpeg_of("JpegWithoutAMarkerAfterASegment",
+                std::string{"\xFF\xD8\xFF\xE1\x00\x04"
+                            "ab\x00",
+                            9} +
+                    jpeg_header(4096, 4097, 0).substr(3),
                 IMAGE + "is a JPEG image with no frame header"),
         jpeg_of("JpegWithABrokenSegment", std::string{"\xFF\xD8\xFF\xE1\x00\x01xyz", 9},
                 IMAGE + "is a JPEG image with no frame header"),
@@ -620,12 +640,19 @@ TEST_F(ScratchFolder, VariantsIsItsExactText) {
   EXPECT_EQ(variants.err, "");
 }
 
+// Whatever it writes: the rows of a cards file or of a folder, the stream, or what an option says.
 TEST_F(ScratchFolder, AFullOutputIsAFailure) {
   write_file(root() / "cards.json", R"({"cards": []})");
-  const ProcessResult result = run_process(
-      {"/bin/sh", "-c", std::string{"exec \"$0\" cards.json >/dev/full"}, CARD_PREVIEWS},
-      bounded(root()));
-  expect_outcome(result, 1, "card_previews: cannot write the rows: No space left on device");
+  fs::create_directory(root() / "notes");
+  write_file(root() / "notes" / "a.md", "# A note\n");
+  for (const std::string args :
+       {"cards.json", "notes", "--stream notes", "--version", "--variants", "--limits"}) {
+    const ProcessResult result = run_process(
+        {"/bin/sh", "-c", "exec \"$0\" " + args + " </dev/null >/dev/full", CARD_PREVIEWS},
+        bounded(root()));
+    SCOPED_TRACE(args);
+    expect_outcome(result, 1, "card_previews: cannot write the rows: No space left on device");
+  }
 }
 
 }  // namespace

@@ -271,6 +271,21 @@ TEST_F(ScratchFolder, WhatItMayNotReadIsACardsProblemOrOneLine) {
   }
 }
 
+// The window's requests come on standard input, a line each. A line longer than any request is
+// dropped as it comes, so that a writer that never ends one cannot fill the memory: here 1 GiB,
+// above the memory limit.
+TEST_F(ScratchFolder, AnEndlessLineOfRequestsIsDroppedAsItComes) {
+  write_file(root() / "notes/a.md", "# A note\n");
+  const ProcessResult result = run_process(
+      {"/bin/sh", "-c", "head -c 1073741824 /dev/zero | tr '\\0' x | exec \"$0\" --stream notes",
+       CARD_PREVIEWS},
+      bounded(root()));
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_NE(result.out.find(R"({"loaded")"), std::string::npos) << result.out;
+}
+
 // Notes made, renamed and removed while card_previews reads the folder again and again: every
 // run ends well with rows that are JSON.
 TEST_F(ScratchFolder, NotesThatVanishWhileItReadsAreLeftOut) {
@@ -352,6 +367,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--stream", "cards.json"},
                  2,
                  "card_previews: --stream reads a folder of notes; cards.json is not one"},
+        SortCase{"WatchOfACardsFile",
+                 {"--watch", "cards.json"},
+                 2,
+                 "card_previews: --watch reads a folder of notes; cards.json is not one"},
         SortCase{"WatchWithoutStream",
                  {"--watch", "notes"},
                  2,
