@@ -2,10 +2,11 @@
 //
 // Measures the live dashboard under load, on a virtual screen of its own, and prints what it
 // saw as a Markdown table: the resident size across REFRESHES (default 1000) refreshes of the
-// sample cards, of a card with a 2000x2000 picture and of six cards sharing a picture that is
-// replaced before each refresh; the window with 100,000 cards opened, scrolled and refreshed; and
-// with the details of a card with 100,000 notes, and of one note of 500,000 lines. Exits 1 when a
-// resident size grows by more than a tenth across the refreshes or passes its bound.
+// sample cards, of a card with a 2000x2000 picture and of six cards sharing a picture (a PNG,
+// then a JPEG) that is replaced before each refresh; the window with 100,000 cards opened,
+// scrolled and refreshed; and with the details of a card with 100,000 notes, and of one note of
+// 500,000 lines. Exits 1 when a resident size grows by more than a tenth across the refreshes or
+// passes its bound.
 //
 // CARD_PREVIEWS names the card_previews program, as for the tests.
 
@@ -14,6 +15,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as sleep } from "node:timers/promises";
 
+import jpeg from "jpeg-js";
 import { PNG } from "pngjs";
 
 import { ROOT, residentBytes, startDashboard, startVirtualScreen, waitFor } from "./lib/live.mjs";
@@ -27,9 +29,13 @@ const MANY = 100_000;
 const LONG_NOTE_LINES = 500_000;
 const SAMPLE_CARDS = path.join(ROOT, "crates/app/ui/samples/cards.json");
 const CARD_PREVIEWS = process.env.CARD_PREVIEWS ?? path.join(ROOT, "build/default/crates/app/tools/card_previews");
+// Longest the whole run's screen, and each window on it, may live: a thousand refreshes on a busy
+// machine outlast the few minutes that bound a test's.
+const SCREEN_LIMIT_SECONDS = 3 * 3600;
+const WINDOW_LIMIT_SECONDS = 3600;
 
 const scratch = mkdtempSync(path.join(tmpdir(), "measure-live-"));
-const screen = await startVirtualScreen(1280, 1024);
+const screen = await startVirtualScreen(1280, 1024, SCREEN_LIMIT_SECONDS);
 const results = [];
 
 // Opens the dashboard on `cards`; resolves to the session.
@@ -39,6 +45,7 @@ function open(cards, name) {
     args: [cards],
     env: { CARD_PREVIEWS },
     eventsFile: path.join(scratch, `${name}.events`),
+    limitSeconds: WINDOW_LIMIT_SECONDS,
   });
 }
 
@@ -111,14 +118,16 @@ function writeLargePicture() {
   return file;
 }
 
-// Six cards that share one picture, and what replaces that picture before each refresh: one of
-// two pictures of 400x400 in turn, each written beside it and renamed into place, as a camera's
-// snapshot is. Each refresh reads the picture anew, so each replaced one must be freed.
-function changingPicture() {
-  const pictures = [gradient(400, 0), gradient(400, 255)];
-  const file = path.join(scratch, "snapshot.png");
+// Six cards that share one picture of `format` ("png" or "jpeg"), and what replaces that
+// picture before each refresh: one of two pictures of 400x400 in turn, each written beside it
+// and renamed into place, as a camera's snapshot is. Each refresh reads the picture anew, so each
+// replaced one must be freed.
+function changingPicture(format) {
+  const toFormat = (bytes) => (format === "jpeg" ? jpeg.encode(PNG.sync.read(bytes), 90).data : bytes);
+  const pictures = [toFormat(gradient(400, 0)), toFormat(gradient(400, 255))];
+  const file = path.join(scratch, `snapshot.${format}`);
   writeFileSync(file, pictures[0]);
-  const cards = writeJson("changing-picture.json", {
+  const cards = writeJson(`changing-${format}.json`, {
     cards: Array.from({ length: 6 }, (_, index) => ({ title: `Camera ${index}`, image: file, notes: [] })),
   });
   const replace = (number) => {
@@ -191,8 +200,14 @@ try {
     "a card with a 2000x2000 picture",
     writeJson("large-picture.json", { cards: [{ title: "Large", image: picture, notes: [] }] }),
   );
-  const changing = changingPicture();
-  await measureRefreshes("six cards sharing a picture replaced before each refresh", changing.cards, changing.replace);
+  for (const format of ["png", "jpeg"]) {
+    const changing = changingPicture(format);
+    await measureRefreshes(
+      `six cards sharing a ${format.toUpperCase()} replaced before each refresh`,
+      changing.cards,
+      changing.replace,
+    );
+  }
   await measureManyCards();
   await measureDetails(
     "many-notes",

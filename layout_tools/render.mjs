@@ -45,12 +45,16 @@ function fail(message) {
   process.exit(1);
 }
 
-// Returns the PNG bytes of the top left `width` x `height` pixels of the screen.
+// Returns the PNG bytes of the top left `width` x `height` pixels of the screen. ImageMagick gets
+// no LANGUAGE: at its start it looks its messages up in each language listed there, which took
+// the render 0.7 s a picture for a LANGUAGE of 20,000 languages; the line that would quote its
+// reason is in English anyway.
 function takePicture(width, height) {
   return execFileSync(
     "import",
     ["-window", "root", "-crop", `${width}x${height}+0+0`, "+repage", "-strip", "PNG24:-"],
     {
+      env: { ...process.env, LANGUAGE: "" },
       stdio: ["ignore", "pipe", "pipe"],
       maxBuffer: 4 * Number(width) * Number(height) + (1 << 20),
       timeout: PICTURE_TIMEOUT_MS,

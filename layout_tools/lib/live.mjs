@@ -14,7 +14,8 @@ import { PNG } from "pngjs";
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 export const DASHBOARD = path.join(ROOT, "scripts/dashboard");
 
-// Longest a virtual screen or a dashboard may live, and how long each gets to start.
+// Longest a virtual screen or a dashboard may live unless told otherwise (a measurement's may
+// live longer), and how long each gets to start.
 const PROCESS_LIMIT_SECONDS = 240;
 const SERVER_START_MS = 10_000;
 const WINDOW_START_MS = 30_000;
@@ -24,11 +25,11 @@ const COMMAND_LIMIT_MS = 10_000;
 const LOOK_INTERVAL_MS = 150;
 const SETTLE_LIMIT_MS = 10_000;
 
-// Starts `command` with `args` under `timeout`, in a process group of its own. Returns the child
-// with `stop()`, which ends the group and resolves once the child has exited, and `exited`, which
-// resolves to the child's exit status once it has exited.
-export function startBounded(command, args, options) {
-  const child = spawn("timeout", ["--kill-after=5", String(PROCESS_LIMIT_SECONDS), command, ...args], {
+// Starts `command` with `args` under `timeout`, ended after `limitSeconds`, in a process group of
+// its own. Returns the child with `stop()`, which ends the group and resolves once the child has
+// exited, and `exited`, which resolves to the child's exit status once it has exited.
+export function startBounded(command, args, options, limitSeconds = PROCESS_LIMIT_SECONDS) {
+  const child = spawn("timeout", ["--kill-after=5", String(limitSeconds), command, ...args], {
     ...options,
     detached: true,
   });
@@ -71,15 +72,16 @@ export async function waitFor(isDone, what, limitMs = 10_000) {
 }
 
 // Starts a virtual X screen of `width` x `height` pixels on a display number that the server
-// picks itself. Resolves to { display: ":N", stop() }. The server does not reset when its last
-// client goes, so that one screen can take one dashboard after another.
-export async function startVirtualScreen(width, height) {
+// picks itself, ended after `limitSeconds`. Resolves to { display: ":N", stop() }. The server does
+// not reset when its last client goes, so that one screen can take one dashboard after another.
+export async function startVirtualScreen(width, height, limitSeconds = PROCESS_LIMIT_SECONDS) {
   const server = startBounded(
     "Xvfb",
     ["-displayfd", "3", "-screen", "0", `${width}x${height}x24`, "-nolisten", "tcp", "-noreset"],
     {
       stdio: ["ignore", "ignore", "pipe", "pipe"],
     },
+    limitSeconds,
   );
   let said = "";
   server.stdio[3].on("data", (chunk) => {
@@ -164,10 +166,11 @@ export function residentBytes(pid) {
 // refuse), until the window is there. `escapedName`, when given, is a last argument written with
 // "\xHH" for bytes that are not UTF-8: the shell turns it into those bytes, which an argument
 // from Node cannot hold. `fileSizeLimitKiB`, when given, bounds each file the dashboard writes
-// (`ulimit -f`). Resolves to a session: { windowId, pid, events(), waitForEvent(line), stderr(),
-// running(), pointAt(x, y), click(x, y), key(name), picture(), exited, stop() }; coordinates are
-// the window's, `pid` is that of the dashboard's own process, `running()` says whether it still
-// runs with its window, and `exited` resolves to the dashboard's exit status once it has exited.
+// (`ulimit -f`); `limitSeconds` bounds its life. Resolves to a session: { windowId, pid, events(),
+// waitForEvent(line), stderr(), running(), pointAt(x, y), click(x, y), key(name), picture(),
+// exited, stop() }; coordinates are the window's, `pid` is that of the dashboard's own process,
+// `running()` says whether it still runs with its window, and `exited` resolves to the
+// dashboard's exit status once it has exited.
 export async function startDashboard({
   display,
   args = [],
@@ -177,19 +180,25 @@ export async function startDashboard({
   escapedName,
   fileSizeLimitKiB,
   windowTitle,
+  limitSeconds = PROCESS_LIMIT_SECONDS,
 }) {
   const wrapper =
     'ulimit -f "$FILE_SIZE_LIMIT"; [[ -z $ESCAPED_NAME ]] || set -- "$@" "$(printf %b "$ESCAPED_NAME")"; exec "$0" "$@"';
-  const dashboard = startBounded("bash", ["-c", wrapper, DASHBOARD, "--events", eventsFile, ...args], {
-    env: {
-      ...process.env,
-      ...env,
-      DISPLAY: display,
-      ESCAPED_NAME: escapedName ?? "",
-      FILE_SIZE_LIMIT: String(fileSizeLimitKiB ?? "unlimited"),
+  const dashboard = startBounded(
+    "bash",
+    ["-c", wrapper, DASHBOARD, "--events", eventsFile, ...args],
+    {
+      env: {
+        ...process.env,
+        ...env,
+        DISPLAY: display,
+        ESCAPED_NAME: escapedName ?? "",
+        FILE_SIZE_LIMIT: String(fileSizeLimitKiB ?? "unlimited"),
+      },
+      stdio: ["ignore", "ignore", "pipe"],
     },
-    stdio: ["ignore", "ignore", "pipe"],
-  });
+    limitSeconds,
+  );
   let stderr = "";
   dashboard.stderr.on("data", (chunk) => {
     stderr += chunk;

@@ -2,7 +2,7 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { test } from "node:test";
 
-import { slintEnvironmentProblem } from "./slint-environment.mjs";
+import { droppedSlintVariables, slintEnvironmentProblem } from "./slint-environment.mjs";
 
 test("each Slint variable is taken unset, empty or valid, and refused otherwise with one line", () => {
   const cases = [
@@ -33,6 +33,18 @@ test("each Slint variable is taken unset, empty or valid, and refused otherwise 
     { env: { SLINT_SCALE_FACTOR: "0" }, problem: /^SLINT_SCALE_FACTOR=0: / },
     { env: { SLINT_SCALE_FACTOR: "-2" }, problem: /^SLINT_SCALE_FACTOR=-2: / },
     { env: { SLINT_SCALE_FACTOR: "2 " }, problem: /^SLINT_SCALE_FACTOR=2 : / },
+    // The runtime divides by it: anything that reads as 0 aborts it.
+    { env: { SLINT_SLOW_ANIMATIONS: "1" }, problem: null },
+    { env: { SLINT_SLOW_ANIMATIONS: "10" }, problem: null },
+    { env: { SLINT_SLOW_ANIMATIONS: "0" }, problem: /^SLINT_SLOW_ANIMATIONS=0: .*give a whole number from 1 / },
+    { env: { SLINT_SLOW_ANIMATIONS: "000" }, problem: /^SLINT_SLOW_ANIMATIONS=000: / },
+    { env: { SLINT_SLOW_ANIMATIONS: "+0" }, problem: /^SLINT_SLOW_ANIMATIONS=\+0: / },
+    { env: { SLINT_SLOW_ANIMATIONS: "0.5" }, problem: /^SLINT_SLOW_ANIMATIONS=0\.5: / },
+    { env: { SLINT_SLOW_ANIMATIONS: "-1" }, problem: /^SLINT_SLOW_ANIMATIONS=-1: / },
+    { env: { SLINT_SLOW_ANIMATIONS: "slow" }, problem: /^SLINT_SLOW_ANIMATIONS=slow: / },
+    // Nineteen digits stay within the 64 bits it is read into; twenty may not.
+    { env: { SLINT_SLOW_ANIMATIONS: "9".repeat(19) }, problem: null },
+    { env: { SLINT_SLOW_ANIMATIONS: `1${"0".repeat(19)}` }, problem: /^SLINT_SLOW_ANIMATIONS=10{19}: / },
     // The first refused variable is the one named.
     { env: { SLINT_STYLE: "qt", SLINT_BACKEND: "linuxkms" }, problem: /^SLINT_BACKEND=/ },
     // A value is shown escaped, and cut.
@@ -43,6 +55,30 @@ test("each Slint variable is taken unset, empty or valid, and refused otherwise 
     const said = slintEnvironmentProblem(env);
     if (problem === null) assert.equal(said, null, JSON.stringify(env));
     else assert.match(said ?? "", problem, JSON.stringify(env));
+  }
+});
+
+test("a compiler switch the layout cannot be compiled with is dropped with one warning line", () => {
+  // [environment, the variables warned of]
+  const cases = [
+    [{}, []],
+    [{ SLINT_INLINING: "true" }, []],
+    [{ SLINT_INLINING: "", SLINT_EMBED_RESOURCES: "" }, []],
+    [{ SLINT_INLINING: "false" }, ["SLINT_INLINING=false"]],
+    [{ SLINT_INLINING: "0" }, ["SLINT_INLINING=0"]],
+    [{ SLINT_EMBED_RESOURCES: "true" }, ["SLINT_EMBED_RESOURCES=true"]],
+    [{ SLINT_EMBED_RESOURCES: "1", SLINT_INLINING: "1" }, ["SLINT_EMBED_RESOURCES=1", "SLINT_INLINING=1"]],
+    [{ SLINT_INLINING: `a\n${"x".repeat(100)}` }, [`SLINT_INLINING=a\\x0A${"x".repeat(58)}...`]],
+  ];
+  for (const [env, warned] of cases) {
+    const lines = droppedSlintVariables(env);
+    assert.deepEqual(
+      lines.map(
+        (line) => line.match(/^warning: (.*): ignored, as it applies only to a layout built ahead of time$/)?.[1],
+      ),
+      warned,
+      JSON.stringify(lines),
+    );
   }
 });
 
@@ -71,4 +107,14 @@ test("a refused variable ends the process with status 2 and one line; an empty o
   assert.equal(taken.status, 0, taken.stderr);
   assert.equal(taken.stderr, "");
   assert.deepEqual(JSON.parse(taken.stdout), ["SLINT_SCALE_FACTOR"]);
+
+  const dropped = checkedIn({ SLINT_EMBED_RESOURCES: "1", SLINT_INLINING: "true", SLINT_SLOW_ANIMATIONS: "3" });
+  assert.equal(dropped.status, 0, dropped.stderr);
+  assert.match(dropped.stderr, /^prog: warning: SLINT_EMBED_RESOURCES=1: ignored, [^\n]*\n$/);
+  assert.deepEqual(JSON.parse(dropped.stdout), ["SLINT_INLINING", "SLINT_SLOW_ANIMATIONS"]);
+
+  // A refusal comes before any warning: the one line is the refusal.
+  const both = checkedIn({ SLINT_EMBED_RESOURCES: "1", SLINT_SLOW_ANIMATIONS: "0" });
+  assert.equal(both.status, 2);
+  assert.match(both.stderr, /^prog: SLINT_SLOW_ANIMATIONS=0: [^\n]*\n$/);
 });

@@ -173,6 +173,7 @@ test("a wrong command line, a bad cards file or no display gets one line and a f
       ["SLINT_SCALE_FACTOR", "1e40"],
       ["SLINT_SCALE_FACTOR", "inf"],
       ["SLINT_BACKEND", "linuxkms"],
+      ["SLINT_SLOW_ANIMATIONS", "0"],
     ].map(([name, value]) => ({
       name: `${name}=${value}`,
       args: [good],
@@ -208,4 +209,24 @@ test("a wrong command line, a bad cards file or no display gets one line and a f
       assert.equal(run.stdout, "");
     });
   }
+});
+
+test("a compiler switch the layout cannot be compiled with is dropped with a warning, and the start goes on", (t) => {
+  const dir = scratchDir(t);
+  const cards = path.join(dir, "cards.json");
+  writeFileSync(cards, '{"cards": [{"title": "t", "image": null, "notes": []}]}');
+  // The runtime's compiler aborted on each; dropped, the layout compiles and the start goes on
+  // as far as the window, which a display that cannot exist refuses.
+  const run = runDashboard([cards], {
+    SLINT_EMBED_RESOURCES: "true",
+    SLINT_INLINING: "false",
+    DISPLAY: path.join(dir, "no-such-socket:0"),
+    WAYLAND_DISPLAY: "",
+  });
+  assert.equal(run.status, 1, run.stderr);
+  const said = lines(run.stderr);
+  assert.equal(said.length, 3, run.stderr);
+  assert.match(said[0], /^dashboard: warning: SLINT_EMBED_RESOURCES=true: ignored, as it applies only to a layout /);
+  assert.match(said[1], /^dashboard: warning: SLINT_INLINING=false: ignored, /);
+  assert.match(said[2], /^dashboard: cannot open a window /);
 });

@@ -23,6 +23,12 @@ const FILLER_NOTES = Array.from({ length: 8 }, (_, index) => ({
   body: `Routine entry ${index + 1}.\nNothing to add.`,
 }));
 const LAST_NOTE = { aux_text: "", body: "Final entry about beacons." };
+// Notes some pages long: a page down from the top shows neither the first nor the last.
+const LOGBOOK_NOTES = [
+  { aux_text: "", body: "Opening remarks." },
+  ...Array.from({ length: 80 }, (_, index) => ({ aux_text: "", body: `Routine entry ${index + 1}.` })),
+  { aux_text: "", body: "Closing remarks." },
+];
 
 const HARBOUR_IMAGE = path.join(ROOT, "crates/app/ui/samples/images/harbour.png");
 
@@ -31,6 +37,7 @@ function writeCards(dir) {
   const cards = [
     { title: TITLE, image: HARBOUR_IMAGE, notes: [FIRST_NOTE, ...FILLER_NOTES, LAST_NOTE] },
     { title: "Ridge", image: null, notes: [] },
+    { title: "Logbook", image: null, notes: LOGBOOK_NOTES },
   ];
   writeFileSync(file, JSON.stringify({ cards }));
   return file;
@@ -120,8 +127,36 @@ test(
       await dashboard.waitForEvent("details-opened 1");
       const details = await dashboard.picture();
       const words = wordsIn(details, wholeWindow(details), dashboard.dir);
-      assert.ok(words.includes("notes"), `the details do not say the card has no notes: ${words.join(" ")}`);
       assert.ok(!words.includes("image"), `the details show the "No image" placeholder: ${words.join(" ")}`);
+      // Right below the title, where a picture box, even an empty one, would stand.
+      const top = wordsIn(details, { ...wholeWindow(details), bottom: 199 }, dashboard.dir);
+      assert.ok(top.includes("notes"), `the top of the details does not say the card has no notes: ${top.join(" ")}`);
+      dashboard.key("Escape");
+      await dashboard.waitForEvent("details-closed");
+    });
+
+    await t.test("Page Down and Page Up scroll notes of several pages a page at a time", async () => {
+      dashboard.click(middleOf(boxes[2]).x, middleOf(boxes[2]).y);
+      await dashboard.waitForEvent("selected 2");
+      dashboard.key("Return");
+      await dashboard.waitForEvent("details-opened 2");
+      await dashboard.picture();
+      // Each key in turn, once the one before has been drawn, and whether the first and the last
+      // note show after it. A page down from the top, or up from the end, shows neither.
+      const steps = [
+        { key: "Next", first: false, last: false, name: "Page Down from the top" },
+        { key: "Prior", first: true, last: false, name: "Page Up back to the top" },
+        { key: "End", first: false, last: true, name: "End" },
+        { key: "Prior", first: false, last: false, name: "Page Up from the end" },
+      ];
+      for (const step of steps) {
+        dashboard.key(step.key);
+        const picture = await dashboard.picture();
+        const words = wordsIn(picture, wholeWindow(picture), dashboard.dir);
+        const seen = `after ${step.name}: ${words.join(" ")}`;
+        assert.equal(words.includes("Opening"), step.first, `the first note ${step.first ? "not " : ""}read ${seen}`);
+        assert.equal(words.includes("Closing"), step.last, `the last note ${step.last ? "not " : ""}read ${seen}`);
+      }
       dashboard.key("Escape");
       await dashboard.waitForEvent("details-closed");
     });

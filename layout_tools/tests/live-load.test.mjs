@@ -7,6 +7,7 @@ import path from "node:path";
 import { renameSync, writeFileSync } from "node:fs";
 import { test } from "node:test";
 
+import jpeg from "jpeg-js";
 import { PNG } from "pngjs";
 
 import { residentBytes, waitFor, xdotool } from "../lib/live.mjs";
@@ -29,19 +30,21 @@ async function refreshUntil(dashboard, count, beforeEach) {
   }
 }
 
-// Returns the PNG bytes of a 400x400 picture of one colour, its red `red`.
-function picture(red) {
+// Returns the bytes of a 400x400 picture of one colour, its red `red`, as a PNG or, when `format`
+// is "jpeg", a JPEG: the two are decoded apart.
+function picture(red, format) {
   const png = new PNG({ width: 400, height: 400 });
   for (let at = 0; at < png.data.length; at += 4) png.data.set([red, 90, 160, 255], at);
-  return PNG.sync.write(png);
+  return format === "jpeg" ? jpeg.encode(png, 90).data : PNG.sync.write(png);
 }
 
-// Six cards sharing a picture that is replaced before each refresh by one of two in turn, as a
-// camera's snapshot is: each replaced picture must be freed. Kept for ever, each took 640 KB.
-function changingPicture(t) {
+// Six cards sharing a picture of `format` that is replaced before each refresh by one of two in
+// turn, as a camera's snapshot is: each replaced picture must be freed. Kept for ever, each took
+// 640 KB.
+function changingPicture(t, format) {
   const dir = scratchDir(t);
-  const file = path.join(dir, "snapshot.png");
-  const pictures = [picture(20), picture(230)];
+  const file = path.join(dir, `snapshot.${format}`);
+  const pictures = [picture(20, format), picture(230, format)];
   writeFileSync(file, pictures[1]);
   const cards = path.join(dir, "cards.json");
   writeFileSync(
@@ -70,10 +73,11 @@ async function openFirstCardsDetails(t, file) {
   return { dashboard, grid };
 }
 
-test("a hundred refreshes leave the resident size within a tenth", { timeout: 2 * LIVE_TEST_LIMIT_MS }, async (t) => {
+test("a hundred refreshes leave the resident size within a tenth", { timeout: 3 * LIVE_TEST_LIMIT_MS }, async (t) => {
   const cases = [
     { name: "the sample cards, pictures and all", make: () => ({ cards: SAMPLE_CARDS }) },
-    { name: "six cards sharing a picture replaced before each refresh", make: changingPicture },
+    { name: "six cards sharing a PNG replaced before each refresh", make: (t) => changingPicture(t, "png") },
+    { name: "six cards sharing a JPEG replaced before each refresh", make: (t) => changingPicture(t, "jpeg") },
   ];
   for (const c of cases) {
     await t.test(c.name, { timeout: LIVE_TEST_LIMIT_MS }, async (t) => {

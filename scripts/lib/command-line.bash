@@ -1,9 +1,11 @@
 # How the scripts read their command line; sourced, not run. The options are parsed and checked
 # in one place, layout_tools/command-line.mjs, for both programs.
 
-# Prints the hex digits of the bytes of $1.
+# Prints the hex digits of the bytes of $1. od runs in the C locale, whose digits are the same:
+# in another, it looks its messages up in each language of LANGUAGE, which takes a fifth of a
+# second for each argument when LANGUAGE lists 20,000 of them.
 hex_of() {
-  printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n'
+  printf '%s' "$1" | LC_ALL=C od -An -v -tx1 | tr -d ' \n'
 }
 
 # Sets the variable named $1 to the bytes that the hex digits $2 spell, byte for byte (a command
