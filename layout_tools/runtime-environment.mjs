@@ -13,10 +13,10 @@
 //   relative, a FIFO, a setup without such fonts) could leave the window with no text, so it is
 //   dropped with a warning.
 // - The setup the programs end up with is checked the same way, the user's own files included:
-//   when fontconfig finds no font for English text with it, fails, or does not answer in time (a
-//   user's fonts.conf that rejects every font, is /dev/zero, or names a FIFO as a font), the
-//   setup's system-fonts.conf is used instead, with XDG_CONFIG_HOME pointed where no user's
-//   fontconfig file is, and the cause is said in one line.
+//   when fontconfig finds no font for English text with it, gives one that is not a regular file,
+//   fails, or does not answer in time (a user's fonts.conf that rejects every font, is /dev/zero,
+//   or names a FIFO as a font), the setup's system-fonts.conf is used instead, with
+//   XDG_CONFIG_HOME pointed where no user's fontconfig file is, and the cause is said in one line.
 // - XCOMPOSEFILE: C.UTF-8's Compose file when xkbcommon would find none for the locale
 //   (lib/compose.mjs).
 
@@ -24,7 +24,7 @@ import { execFileSync } from "node:child_process";
 import { statSync } from "node:fs";
 import path from "node:path";
 
-import { composeFallback } from "./lib/compose.mjs";
+import { composeFallback, xdgComposeFile } from "./lib/compose.mjs";
 import { SYSTEM_FONTS_CONF, SetupError, checkedSetup } from "./lib/emoji-setup.mjs";
 
 // Longest one fontconfig check may take (a first run builds the cache of the user's own fonts),
@@ -39,13 +39,15 @@ const changes = [];
 const warn = (line) => console.error(`${program}: ${line}`);
 
 // Returns what keeps fontconfig from giving text with the environment `env`, as the end of a
-// sentence starting "fontconfig ", or null when it finds a font for English text within its time
-// and memory limits. The setup is not read here: fontconfig reads it, in a process of its own.
+// sentence starting "fontconfig ", or null when, within its time and memory limits, the font it
+// gives for English text has English among its languages and is a regular file (not a FIFO a
+// rule points at). The setup is not read here: fontconfig reads it, in a process of its own.
 function fontsProblem(env) {
+  let answer;
   try {
-    const fonts = execFileSync(
+    answer = execFileSync(
       "prlimit",
-      [`--data=${CHECK_DATA_BYTES}`, "--", "fc-list", "--format=%{file}\n", ":lang=en"],
+      [`--data=${CHECK_DATA_BYTES}`, "--", "fc-match", "--format=%{file}\n%{lang}", ":lang=en"],
       {
         encoding: "utf8",
         env,
@@ -53,10 +55,18 @@ function fontsProblem(env) {
         timeout: Math.max(1, Math.min(CHECK_TIMEOUT_MS, CHECKS_DEADLINE - Date.now())),
       },
     );
-    return fonts === "" ? "finds no font for English text" : null;
   } catch (error) {
     return error.code === "ETIMEDOUT" ? "did not answer in time" : "cannot read it";
   }
+  const [file, languages = ""] = answer.split("\n");
+  if (!languages.split("|").includes("en")) return "finds no font for English text";
+  let facts;
+  try {
+    facts = statSync(file);
+  } catch {
+    facts = null;
+  }
+  return facts?.isFile() ? null : `gives ${JSON.stringify(file)}, not a regular file, for English text`;
 }
 
 // Returns why the user's FONTCONFIG_FILE `file` is not to be used, or null when it is: it must
@@ -91,7 +101,7 @@ function emojiSetup() {
 
 // Pushes the changes that give the programs the emoji setup `setup` (or the system's setup when
 // null) when fontconfig gives text with it, the user's own files included, and otherwise the
-// setup without them, saying why.
+// setup without them, saying why in one line.
 function useSetup(setup) {
   const conf = setup?.conf ?? SYSTEM_FONTS_CONF;
   const problem = fontsProblem({ ...process.env, FONTCONFIG_FILE: conf });
@@ -99,12 +109,23 @@ function useSetup(setup) {
     if (setup) changes.push(`FONTCONFIG_FILE=${conf}`);
     return;
   }
+  const cause = `fontconfig ${problem} with your own font setup (~/.config/fontconfig)`;
   if (!setup) {
-    warn(`fontconfig ${problem} with the system's font setup and your own (~/.config/fontconfig), and without an emoji setup there is none to use instead: text may not show`);
+    warn(`${cause}, and without an emoji setup there is no setup to use instead: text may not show`);
     return;
   }
-  warn(`your own font setup (~/.config/fontconfig) is left out: fontconfig ${problem} with it; the system's fonts are used without it`);
-  changes.push(`FONTCONFIG_FILE=${setup.systemConf}`, `XDG_CONFIG_HOME=${setup.noUserConfig}`);
+  const without = { FONTCONFIG_FILE: setup.systemConf, XDG_CONFIG_HOME: setup.noUserConfig };
+  // fontconfig reads the deprecated ~/.fonts.conf from HOME whatever the setup says.
+  const still = fontsProblem({ ...process.env, ...without });
+  if (still !== null) {
+    warn(`${cause}, and ${still} without it too (~/.fonts.conf is read all the same): text may not show`);
+    return;
+  }
+  warn(`${cause}; it is left out, and the system's fonts are used`);
+  changes.push(...Object.entries(without).map(([name, value]) => `${name}=${value}`));
+  // xkbcommon reads the user's Compose file from XDG_CONFIG_HOME too: it is named to it directly.
+  const userCompose = process.env.XCOMPOSEFILE ? null : xdgComposeFile(process.env);
+  if (userCompose) changes.push(`XCOMPOSEFILE=${userCompose}`);
 }
 
 const own = process.env.FONTCONFIG_FILE ?? "";
@@ -117,10 +138,7 @@ if (ownReason !== null) {
   useSetup(emojiSetup());
 }
 
-// xkbcommon looks for the user's Compose file in XDG_CONFIG_HOME too: it is asked with the value
-// the programs get.
-const given = Object.fromEntries(changes.filter((change) => change.includes("=")).map((change) => change.split(/=(.*)/s, 2)));
-const compose = composeFallback({ ...process.env, ...given });
+const compose = composeFallback(process.env);
 if (compose) changes.push(`XCOMPOSEFILE=${compose}`);
 
 // A value with a control character (a line break in XLOCALEDIR, say) is left out: the shell reads
