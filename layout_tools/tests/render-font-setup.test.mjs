@@ -136,7 +136,8 @@ test("a render draws its text whatever the user's own fontconfig setup, and keep
 
   await t.test("a harmless rule still applies", () => {
     // The layout's own text font left out: the text is drawn, in another font.
-    const rules = "<selectfont><rejectfont><glob>/usr/share/fonts/opentype/noto/NotoSansCJK*</glob></rejectfont></selectfont>";
+    const rules =
+      "<selectfont><rejectfont><glob>/usr/share/fonts/opentype/noto/NotoSansCJK*</glob></rejectfont></selectfont>";
     const { run, out } = render("a harmless rule", homeWith("harmless", { rules }));
     assertOutcome(run, 0, null);
     const header = headerWords(out, dir);

@@ -75,11 +75,16 @@ test("the emoji setup is given to fontconfig, and a FONTCONFIG_FILE of the user'
   const cases = [
     [
       "a harmless rule of the user's",
-      { HOME: homeWith("harmless", userConf("<match><edit name=\"hinting\"><bool>false</bool></edit></match>")) },
+      { HOME: homeWith("harmless", userConf('<match><edit name="hinting"><bool>false</bool></edit></match>')) },
       [`FONTCONFIG_FILE=${conf}`],
       [],
     ],
-    ["a rule of the user's that rejects every font", { HOME: rejecting }, withoutUser, [leftOut("finds no font for English text")]],
+    [
+      "a rule of the user's that rejects every font",
+      { HOME: rejecting },
+      withoutUser,
+      [leftOut("finds no font for English text")],
+    ],
     [
       "/dev/zero as the user's fonts.conf",
       { HOME: homeWith("zero", { ".config/fontconfig/fonts.conf": ["/dev/zero"] }) },
