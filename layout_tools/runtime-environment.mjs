@@ -56,7 +56,8 @@ function fontsProblem(env) {
       },
     );
   } catch (error) {
-    return error.code === "ETIMEDOUT" ? "did not answer in time" : "cannot read it";
+    if (error.code === "ETIMEDOUT") return "did not answer in time";
+    return `fails (${error.signal ?? (error.status === null ? error.code : `exit status ${error.status}`)})`;
   }
   const [file, languages = ""] = answer.split("\n");
   if (!languages.split("|").includes("en")) return "finds no font for English text";
@@ -101,7 +102,8 @@ function emojiSetup() {
 
 // Pushes the changes that give the programs the emoji setup `setup` (or the system's setup when
 // null) when fontconfig gives text with it, the user's own files included, and otherwise the
-// setup without them, saying why in one line.
+// setup without them, saying why in one line. That setup is used even when fontconfig gives no
+// text with it either: it is never worse than the one it replaces.
 function useSetup(setup) {
   const conf = setup?.conf ?? SYSTEM_FONTS_CONF;
   const problem = fontsProblem({ ...process.env, FONTCONFIG_FILE: conf });
@@ -117,11 +119,8 @@ function useSetup(setup) {
   const without = { FONTCONFIG_FILE: setup.systemConf, XDG_CONFIG_HOME: setup.noUserConfig };
   // fontconfig reads the deprecated ~/.fonts.conf from HOME whatever the setup says.
   const still = fontsProblem({ ...process.env, ...without });
-  if (still !== null) {
-    warn(`${cause}, and ${still} without it too (~/.fonts.conf is read all the same): text may not show`);
-    return;
-  }
-  warn(`${cause}; it is left out, and the system's fonts are used`);
+  if (still === null) warn(`${cause}; it is left out, and the system's fonts are used`);
+  else warn(`${cause}, and ${still} without it too (~/.fonts.conf is read all the same): text may not show`);
   changes.push(...Object.entries(without).map(([name, value]) => `${name}=${value}`));
   // xkbcommon reads the user's Compose file from XDG_CONFIG_HOME too: it is named to it directly.
   const userCompose = process.env.XCOMPOSEFILE ? null : xdgComposeFile(process.env);

@@ -69,6 +69,10 @@ test("the emoji setup is given to fontconfig, and a FONTCONFIG_FILE of the user'
   const userConf = (rules) => ({ ".config/fontconfig/fonts.conf": `<fontconfig>${rules}</fontconfig>\n` });
   const rejectAll = userConf("<selectfont><rejectfont><glob>/usr/share/fonts/*</glob></rejectfont></selectfont>");
   const rejecting = homeWith("rejecting", rejectAll);
+  // An fc-match that fails whatever it is asked.
+  const failingBin = path.join(dir, "failing-bin");
+  mkdirSync(failingBin);
+  writeFileSync(path.join(failingBin, "fc-match"), "#!/bin/sh\nexit 1\n", { mode: 0o755 });
   const leftOut = (cause) =>
     `render-dashboard: fontconfig ${cause} with your own font setup (~/.config/fontconfig); it is left out, and the system's fonts are used`;
   // [name, environment, changes, warnings]
@@ -113,9 +117,17 @@ test("the emoji setup is given to fontconfig, and a FONTCONFIG_FILE of the user'
       ],
     ],
     [
+      "a fontconfig that fails",
+      { PATH: `${failingBin}:${process.env.PATH}` },
+      withoutUser,
+      [
+        "render-dashboard: fontconfig fails (exit status 1) with your own font setup (~/.config/fontconfig), and fails (exit status 1) without it too (~/.fonts.conf is read all the same): text may not show",
+      ],
+    ],
+    [
       "/dev/zero as the deprecated ~/.fonts.conf, which no setup leaves out",
       { HOME: homeWith("old-zero", { ".fonts.conf": ["/dev/zero"] }) },
-      [],
+      withoutUser,
       [
         "render-dashboard: fontconfig did not answer in time with your own font setup (~/.config/fontconfig), and did not answer in time without it too (~/.fonts.conf is read all the same): text may not show",
       ],
