@@ -41,15 +41,20 @@ function composeFileOf(locale, localeDir) {
   return file && existsSync(file) ? file : null;
 }
 
+// Returns the path of the Compose file that xkbcommon reads from the user's XDG_CONFIG_HOME (or
+// ~/.config) in the environment `env`, or null when there is none.
+export function xdgComposeFile(env) {
+  const config = env.XDG_CONFIG_HOME || (env.HOME && path.join(env.HOME, ".config"));
+  const file = config && path.join(config, "XCompose");
+  return file && existsSync(file) ? file : null;
+}
+
 // Returns the Compose file to give xkbcommon through XCOMPOSEFILE for the environment `env`:
 // C.UTF-8's when xkbcommon would find none of its own (no XCOMPOSEFILE, no XCompose file of the
 // user's, and none for the locale of LC_ALL, LC_CTYPE or LANG); null when it finds one itself.
 export function composeFallback(env) {
   if (env.XCOMPOSEFILE) return null;
-  const home = env.HOME;
-  const config = env.XDG_CONFIG_HOME || (home && path.join(home, ".config"));
-  const userFiles = [config && path.join(config, "XCompose"), home && path.join(home, ".XCompose")];
-  if (userFiles.some((file) => file && existsSync(file))) return null;
+  if (xdgComposeFile(env) || (env.HOME && existsSync(path.join(env.HOME, ".XCompose")))) return null;
   const localeDir = env.XLOCALEDIR || DEFAULT_LOCALE_DIR;
   const locale = env.LC_ALL || env.LC_CTYPE || env.LANG || "C";
   if (composeFileOf(locale, localeDir)) return null;

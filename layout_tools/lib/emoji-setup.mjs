@@ -13,6 +13,10 @@
 //   cache/           fontconfig's cache of fonts/, made with the setup, so no reader writes one
 //   emoji.conf       fonts/ and cache/, the original rejected, the colour family put first
 //   fonts.conf       the system's fontconfig setup, then emoji.conf: the file for FONTCONFIG_FILE
+//   system-fonts.conf the system's font folders and its cache, then emoji.conf: the file for
+//                    FONTCONFIG_FILE when a user's own setup, which fonts.conf includes, is unusable
+//   no-user-config/  never made: XDG_CONFIG_HOME with system-fonts.conf, as fontconfig reads a
+//                    user's fonts.conf from there whatever FONTCONFIG_FILE names
 //   manifest.json    what the copy was made from, and its size and digest; written last
 //
 // A reader trusts the folder only when it and every folder above it belong to root or to the
@@ -38,10 +42,13 @@ import { FileError, readBounded } from "./bounded-file.mjs";
 import { FontError, withCharacterOf } from "./sfnt-cmap.mjs";
 
 // Changes whenever what the setup holds changes, so that a setup of an older format is refused.
-const SETUP_FORMAT = 2;
+const SETUP_FORMAT = 3;
 export const EMOJI_FAMILY = "Noto Color Emoji";
 // The system's own fontconfig setup, which in turn includes each user's ~/.config/fontconfig.
 export const SYSTEM_FONTS_CONF = "/etc/fonts/fonts.conf";
+// The font folders and the cache folder that the system's setup names and no user can change.
+const SYSTEM_FONT_FOLDERS = ["/usr/share/fonts", "/usr/local/share/fonts"];
+const SYSTEM_CACHE_FOLDER = "/var/cache/fontconfig";
 const EMOJI_PRESENTATION_SELECTOR = 0xfe0f;
 const ZERO_WIDTH_JOINER = 0x200d;
 // Noto Color Emoji is 11 MB; a font many times that is not the one this is made for.
@@ -61,6 +68,8 @@ function layoutOf(dir) {
     cache: path.join(dir, "cache"),
     emojiConf: path.join(dir, "emoji.conf"),
     conf: path.join(dir, "fonts.conf"),
+    systemConf: path.join(dir, "system-fonts.conf"),
+    noUserConfig: path.join(dir, "no-user-config"),
     manifest: path.join(dir, "manifest.json"),
   };
 }
@@ -69,8 +78,10 @@ function xmlEscaped(text) {
   return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
 }
 
-// Returns the text of the setup's two fontconfig files for the setup in `dir`, made from the font
-// at `source`: { emojiConf, conf }. The original is rejected by its exact file name.
+// Returns the text of the setup's three fontconfig files for the setup in `dir`, made from the
+// font at `source`: { emojiConf, conf, systemConf }. The original is rejected by its exact file
+// name. systemConf reads no file of a user's: the system's font folders and cache are named
+// directly, without its rules (/etc/fonts/conf.d, which includes each user's own setup).
 function confTexts(dir, source) {
   const paths = layoutOf(dir);
   const head = '<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n';
@@ -90,7 +101,12 @@ function confTexts(dir, source) {
   <include>${xmlEscaped(paths.emojiConf)}</include>
 </fontconfig>
 `;
-  return { emojiConf, conf };
+  const systemConf = `${head}<fontconfig>
+${SYSTEM_FONT_FOLDERS.map((folder) => `  <dir>${folder}</dir>\n`).join("")}  <cachedir>${SYSTEM_CACHE_FOLDER}</cachedir>
+  <include>${xmlEscaped(paths.emojiConf)}</include>
+</fontconfig>
+`;
+  return { emojiConf, conf, systemConf };
 }
 
 // Throws a SetupError unless `file` is a path that the fontconfig files can hold: absolute, plain
@@ -193,6 +209,7 @@ export function makeSetup(wantedDir, source) {
     writeReadable(draftPaths.font, copy);
     writeReadable(draftPaths.emojiConf, texts.emojiConf);
     writeReadable(draftPaths.conf, texts.conf);
+    writeReadable(draftPaths.systemConf, texts.systemConf);
     rmSync(old, { recursive: true, force: true });
     let replacing = true;
     try {
@@ -288,8 +305,10 @@ function manifestAt(file, uid) {
   return manifest;
 }
 
-// Returns { conf, source }: the path of the fontconfig file of the setup in `dir`, for
-// FONTCONFIG_FILE, and of the font it was made from, once every check holds: the folder and each
+// Returns { conf, systemConf, noUserConfig, source }: the paths of the fontconfig files of the
+// setup in `dir`, for FONTCONFIG_FILE, of the folder for XDG_CONFIG_HOME that leaves each user's
+// own setup out together with systemConf, and of the font the copy was made from, once every
+// check holds: the folder and each
 // folder above it belong to root or to `uid` (the reader) and no one else may change them (a
 // folder above it may be one all write in with the sticky bit, as /tmp); every file is a regular
 // file within its size limit, and the copy is alone in fonts/; the copy is the one the manifest
@@ -331,6 +350,7 @@ export function checkedSetup(dir, uid = process.getuid()) {
   for (const [file, text] of [
     [paths.emojiConf, texts.emojiConf],
     [paths.conf, texts.conf],
+    [paths.systemConf, texts.systemConf],
   ]) {
     if (!trustedBytes(file, MAX_TEXT_BYTES, uid).equals(Buffer.from(text))) {
       throw new SetupError(`${file} is not the file the setup writes; make the setup again`);
@@ -345,5 +365,10 @@ export function checkedSetup(dir, uid = process.getuid()) {
   if (String(facts.size) !== manifest.source.size || String(facts.mtimeNs) !== manifest.source.mtimeNs) {
     throw new SetupError(`${manifest.source.path} has changed since the setup was made from it; make the setup again`);
   }
-  return { conf: paths.conf, source: manifest.source.path };
+  return {
+    conf: paths.conf,
+    systemConf: paths.systemConf,
+    noUserConfig: paths.noUserConfig,
+    source: manifest.source.path,
+  };
 }

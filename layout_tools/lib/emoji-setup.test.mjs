@@ -52,7 +52,13 @@ test("the setup puts the copy in the original's place, and no one's cache but it
   // A folder name that XML must escape, and that no XML comment may hold.
   const setup = path.join(dir, "odd -- & <name>", "emoji-font");
   const conf = makeSetup(setup, EMOJI_FONT);
-  assert.deepEqual(checkedSetup(setup), { conf, source: EMOJI_FONT });
+  const real = path.dirname(conf);
+  assert.deepEqual(checkedSetup(setup), {
+    conf,
+    systemConf: path.join(real, "system-fonts.conf"),
+    noUserConfig: path.join(real, "no-user-config"),
+    source: EMOJI_FONT,
+  });
   const cacheHome = path.join(dir, "user-cache");
   assert.equal(
     fontconfigWith(conf, cacheHome, "%{file}", "Noto Color Emoji"),
@@ -68,6 +74,30 @@ test("the setup puts the copy in the original's place, and no one's cache but it
   assert.ok(files.split("\n").length > 10, "the system's fonts are not there");
   assert.equal(existsSync(path.join(cacheHome, "fontconfig")), false, "fontconfig wrote a cache of the user's");
   assert.deepEqual(systemCachesNaming(setup), [], "fontconfig wrote a system cache of the setup");
+});
+
+test("the setup without the user's own files gives the copy and the system's fonts, and reads no file of the user's", (t) => {
+  const dir = scratchDir(t);
+  const setup = path.join(dir, "emoji-font");
+  makeSetup(setup, EMOJI_FONT);
+  const { systemConf, noUserConfig } = checkedSetup(setup);
+  // A user's fonts.conf that fontconfig reads for ever and one that rejects every font: either
+  // read, fontconfig would not answer, or answer no system font.
+  const home = path.join(dir, "home");
+  mkdirSync(path.join(home, ".config/fontconfig/conf.d"), { recursive: true });
+  symlinkSync("/dev/zero", path.join(home, ".config/fontconfig/fonts.conf"));
+  writeFileSync(
+    path.join(home, ".config/fontconfig/conf.d/10-reject.conf"),
+    "<fontconfig><selectfont><rejectfont><glob>/*</glob></rejectfont></selectfont></fontconfig>\n",
+  );
+  const ask = (pattern) =>
+    execFileSync("fc-match", ["--format=%{file}", pattern], {
+      encoding: "utf8",
+      env: { ...process.env, HOME: home, FONTCONFIG_FILE: systemConf, XDG_CONFIG_HOME: noUserConfig },
+      timeout: 10_000,
+    });
+  assert.equal(ask("Noto Color Emoji"), path.join(setup, "fonts/emoji.ttf"));
+  assert.match(ask(":lang=en"), /^\/usr\/(local\/)?share\/fonts\//);
 });
 
 // Makes a setup two folders down in a new folder of `dir` from `source`, and returns its path.
@@ -108,6 +138,11 @@ test("a setup that was changed, or that another user could change, is refused wi
       (setup) => appendFileSync(path.join(setup, "emoji.conf"), "<!-- -->"),
       /emoji\.conf is not the file the setup writes/,
     ],
+    [
+      "a rule added to system-fonts.conf",
+      (setup) => appendFileSync(path.join(setup, "system-fonts.conf"), "<!-- -->"),
+      /system-fonts\.conf is not the file the setup writes/,
+    ],
     ["no manifest", (setup) => rmSync(path.join(setup, "manifest.json")), /manifest\.json does not exist/],
     [
       "a manifest that is not JSON",
@@ -120,7 +155,7 @@ test("a setup that was changed, or that another user could change, is refused wi
         const file = path.join(setup, "manifest.json");
         writeFileSync(file, JSON.stringify({ ...JSON.parse(readFileSync(file)), format: 1 }));
       },
-      /is of another format than 2/,
+      /is of another format than 3/,
     ],
     [
       "the copy replaced by a FIFO",

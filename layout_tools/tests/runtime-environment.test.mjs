@@ -1,6 +1,7 @@
 // What the scripts give the layout's runtime: the checked emoji setup as FONTCONFIG_FILE, a
-// FONTCONFIG_FILE of the user's kept only when fontconfig finds fonts with it, and a Compose file
-// for a locale that has none; each fault said in one line.
+// FONTCONFIG_FILE of the user's kept only when fontconfig finds fonts with it, the setup without
+// the user's own fontconfig files when fontconfig gives no text with them, and a Compose file for
+// a locale that has none; each fault said in one line.
 
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
@@ -8,6 +9,7 @@ import {
   chmodSync,
   chownSync,
   copyFileSync,
+  symlinkSync,
   existsSync,
   mkdirSync,
   readFileSync,
@@ -18,7 +20,7 @@ import {
 import path from "node:path";
 import { test } from "node:test";
 
-import { makeSetup, systemEmojiFont } from "../lib/emoji-setup.mjs";
+import { checkedSetup, makeSetup, systemEmojiFont } from "../lib/emoji-setup.mjs";
 import { ROOT, lines, scratchDir } from "./helpers.mjs";
 
 const HELPER = path.join(ROOT, "layout_tools/runtime-environment.mjs");
@@ -52,8 +54,84 @@ test("the emoji setup is given to fontconfig, and a FONTCONFIG_FILE of the user'
   const base = { EMOJI_FONT_DIR: setup, LANG: "C.UTF-8", HOME: dir };
   const dropped = (file, reason) =>
     `render-dashboard: FONTCONFIG_FILE=${JSON.stringify(file)} is not used: ${reason}; the system's font setup is used instead`;
+  const { systemConf, noUserConfig } = checkedSetup(setup);
+  const withoutUser = [`FONTCONFIG_FILE=${systemConf}`, `XDG_CONFIG_HOME=${noUserConfig}`];
+  // Returns a home holding `files` ({ path in it: text, or [a path to link to] }).
+  const homeWith = (name, files) => {
+    for (const [file, content] of Object.entries(files)) {
+      const full = path.join(dir, name, file);
+      mkdirSync(path.dirname(full), { recursive: true });
+      if (Array.isArray(content)) symlinkSync(content[0], full);
+      else writeFileSync(full, content);
+    }
+    return path.join(dir, name);
+  };
+  const userConf = (rules) => ({ ".config/fontconfig/fonts.conf": `<fontconfig>${rules}</fontconfig>\n` });
+  const rejectAll = userConf("<selectfont><rejectfont><glob>/usr/share/fonts/*</glob></rejectfont></selectfont>");
+  const rejecting = homeWith("rejecting", rejectAll);
+  // An fc-match that fails whatever it is asked.
+  const failingBin = path.join(dir, "failing-bin");
+  mkdirSync(failingBin);
+  writeFileSync(path.join(failingBin, "fc-match"), "#!/bin/sh\nexit 1\n", { mode: 0o755 });
+  const leftOut = (cause) =>
+    `render-dashboard: fontconfig ${cause} with your own font setup (~/.config/fontconfig); it is left out, and the system's fonts are used`;
   // [name, environment, changes, warnings]
   const cases = [
+    [
+      "a harmless rule of the user's",
+      { HOME: homeWith("harmless", userConf('<match><edit name="hinting"><bool>false</bool></edit></match>')) },
+      [`FONTCONFIG_FILE=${conf}`],
+      [],
+    ],
+    [
+      "a rule of the user's that rejects every font",
+      { HOME: rejecting },
+      withoutUser,
+      [leftOut("finds no font for English text")],
+    ],
+    [
+      "/dev/zero as the user's fonts.conf",
+      { HOME: homeWith("zero", { ".config/fontconfig/fonts.conf": ["/dev/zero"] }) },
+      withoutUser,
+      [leftOut("did not answer in time")],
+    ],
+    [
+      "a user's fonts.conf under XDG_CONFIG_HOME",
+      { XDG_CONFIG_HOME: path.join(rejecting, ".config") },
+      withoutUser,
+      [leftOut("finds no font for English text")],
+    ],
+    [
+      "a Compose file of the user's beside a fonts.conf left out",
+      { HOME: homeWith("compose", { ...rejectAll, ".config/XCompose": "" }) },
+      [...withoutUser, `XCOMPOSEFILE=${path.join(dir, "compose/.config/XCompose")}`],
+      [leftOut("finds no font for English text")],
+    ],
+    [
+      "a user's fonts.conf that rejects every font, and no emoji setup",
+      { HOME: rejecting, EMOJI_FONT_DIR: path.join(dir, "nowhere") },
+      [],
+      [
+        `render-dashboard: emoji with a variation selector will show as boxes: ${path.join(dir, "nowhere")} does not exist`,
+        "render-dashboard: fontconfig finds no font for English text with your own font setup (~/.config/fontconfig), and without an emoji setup there is no setup to use instead: text may not show",
+      ],
+    ],
+    [
+      "a fontconfig that fails",
+      { PATH: `${failingBin}:${process.env.PATH}` },
+      withoutUser,
+      [
+        "render-dashboard: fontconfig fails (exit status 1) with your own font setup (~/.config/fontconfig), and fails (exit status 1) without it too (~/.fonts.conf is read all the same): text may not show",
+      ],
+    ],
+    [
+      "/dev/zero as the deprecated ~/.fonts.conf, which no setup leaves out",
+      { HOME: homeWith("old-zero", { ".fonts.conf": ["/dev/zero"] }) },
+      withoutUser,
+      [
+        "render-dashboard: fontconfig did not answer in time with your own font setup (~/.config/fontconfig), and did not answer in time without it too (~/.fonts.conf is read all the same): text may not show",
+      ],
+    ],
     ["no FONTCONFIG_FILE", {}, [`FONTCONFIG_FILE=${conf}`], []],
     ["HOME unset", { HOME: undefined }, [`FONTCONFIG_FILE=${conf}`], []],
     ["the system's own", { FONTCONFIG_FILE: "/etc/fonts/fonts.conf" }, [`FONTCONFIG_FILE=${conf}`], []],
