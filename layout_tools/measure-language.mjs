@@ -16,11 +16,18 @@ import path from "node:path";
 import { ROOT, startDashboard, startVirtualScreen } from "./lib/live.mjs";
 
 const TIMES = Number(process.argv[2] ?? 5);
+if (!Number.isInteger(TIMES) || TIMES < 1) {
+  console.error(`measure-language: ${process.argv[2]}: give TIMES as a whole number from 1 up`);
+  process.exit(2);
+}
 const RENDER = path.join(ROOT, "scripts/render-dashboard");
 const CARD_PREVIEWS = process.env.CARD_PREVIEWS ?? path.join(ROOT, "build/default/crates/app/tools/card_previews");
 // How much slower a long LANGUAGE may make a program: no more than the noise of a shared machine.
 const RATIO_BOUND = 1.2;
 const RENDER_LIMIT_MS = 120_000;
+// Longest the window's screen may live: it stands through every render and window of the run,
+// which on a busy machine, or with a large TIMES, outlast the few minutes that bound a test's.
+const SCREEN_LIMIT_SECONDS = 3600;
 
 // 20,000 languages, each named by three letters as a language is, so that each could have a
 // catalogue: 17,576 of them once and the first 2,424 again.
@@ -38,7 +45,7 @@ function median(values) {
 }
 
 const scratch = mkdtempSync(path.join(tmpdir(), "measure-language-"));
-const screen = await startVirtualScreen(1280, 1024);
+const screen = await startVirtualScreen(1280, 1024, SCREEN_LIMIT_SECONDS);
 const environments = [
   { name: "without LANGUAGE", env: { LANGUAGE: "" } },
   { name: "with 20,000 languages", env: { LANGUAGE: longLanguage() } },

@@ -22,6 +22,10 @@ import { ROOT, residentBytes, startDashboard, startVirtualScreen, waitFor } from
 import { growthRow, loadRow, report } from "./lib/measures.mjs";
 
 const REFRESHES = Number(process.argv[2] ?? 1000);
+if (!Number.isInteger(REFRESHES) || REFRESHES < 1) {
+  console.error(`measure-live: ${process.argv[2]}: give REFRESHES as a whole number from 1 up`);
+  process.exit(2);
+}
 // Refreshes before the first measure, so that the heap and the renderer's caches have settled.
 const WARM_UP = Math.min(100, Math.floor(REFRESHES / 10));
 const MANY = 100_000;

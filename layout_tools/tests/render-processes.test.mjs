@@ -9,7 +9,7 @@ import path from "node:path";
 import { test } from "node:test";
 
 import { startVirtualScreen } from "../lib/live.mjs";
-import { CARD_PREVIEWS, RENDER, ROOT, lines, runRender, scratchDir } from "./helpers.mjs";
+import { CARD_PREVIEWS, LAYOUT, RENDER, ROOT, lines, runRender, scratchDir } from "./helpers.mjs";
 import {
   DISPLAY_LIMIT_SECONDS,
   GOOD_CARDS,
@@ -21,7 +21,6 @@ import {
 } from "./render-bounds.mjs";
 
 const RENDERER = path.join(ROOT, "layout_tools/render.mjs");
-const LAYOUT = path.join(ROOT, "crates/app/ui/dashboard.slint");
 
 test("the renderer's messages are all out before the render exits", (t) => {
   const dir = scratchDir(t);
