@@ -29,7 +29,10 @@ import { checkedRefreshState, toSlintRow } from "./lib/rows.mjs";
 import { checkSlintEnvironment } from "./lib/slint-environment.mjs";
 import { compileForUser } from "./lib/user-layout.mjs";
 
-checkSlintEnvironment("render");
+// Its messages name the program a user runs, of which this is the renderer.
+const PROGRAM = "render-dashboard";
+
+checkSlintEnvironment(PROGRAM);
 
 // How often the window is looked at until it has the asked size and two pictures in a row are
 // the same, and how many looks it gets before the render gives up.
@@ -41,7 +44,7 @@ const PICTURE_TIMEOUT_MS = 10_000;
 const [layoutPath, rowsPath, imageDir, out, width, height, cardsName, cardPreviews] = process.argv.slice(2);
 
 function fail(message) {
-  console.error(`render: ${printable(message)}`);
+  console.error(`${PROGRAM}: ${printable(message)}`);
   process.exit(1);
 }
 
@@ -66,7 +69,7 @@ if (!cardPreviews) {
   fail("usage: render LAYOUT.slint ROWS.json IMAGE_DIR OUT.png WIDTH HEIGHT CARDS_NAME CARD_PREVIEWS");
 }
 
-const { layout, dress } = compileForUser("render", layoutPath, process.env);
+const { layout, dress } = compileForUser(PROGRAM, layoutPath, process.env);
 const rows = JSON.parse(readFileSync(rowsPath, "utf8"));
 const dashboard = new layout.Dashboard();
 dress(dashboard);
@@ -88,7 +91,7 @@ function imagePath(image) {
   return path.isAbsolute(image) ? image : `${imageDir}/${image}`;
 }
 
-const imageOfCard = cardImageOrNone("render", cardsName, rows, (image) => loadImage(imagePath(image)));
+const imageOfCard = cardImageOrNone(PROGRAM, cardsName, rows, (image) => loadImage(imagePath(image)));
 
 // Only the pictures of the cards drawn are decoded, as the grid asks for them, within the total
 // of the image limits: a folder of notes may name a picture on each of a hundred thousand cards.

@@ -91,7 +91,7 @@ test("a bad image is one card's problem: a warning, and the picture all the same
       );
       const out = path.join(folder, "out.png");
 
-      const from = c.from === "render" ? "render" : "card_previews";
+      const from = c.from === "render" ? "render-dashboard" : "card_previews";
       assertOutcome(
         runBounded([out, cards]),
         0,

@@ -245,8 +245,8 @@ test("the Slint style from the environment: refused in one line when unknown, th
   const cards = path.join(dir, "cards.json");
   writeFileSync(cards, GOOD_CARDS);
   const cases = [
-    { style: "qt", status: 2, line: /^render: SLINT_STYLE=qt: not a value the window takes; give fluent, / },
-    { style: "no-such-style", status: 2, line: /^render: SLINT_STYLE=no-such-style: / },
+    { style: "qt", status: 2, line: /^render-dashboard: SLINT_STYLE=qt: not a value the window takes; give fluent, / },
+    { style: "no-such-style", status: 2, line: /^render-dashboard: SLINT_STYLE=no-such-style: / },
     { style: "", status: 0, line: null },
     { style: "material-dark", status: 0, line: null },
   ];

@@ -140,7 +140,7 @@ test("a full disk gets one line, for the picture's folder and for the scratch fo
       name: "scratch folder",
       args: [path.join(dir, "out.png"), cards],
       env: { TMPDIR: full },
-      line: "render: ImageMagick's import could not take the picture (",
+      line: "render-dashboard: ImageMagick's import could not take the picture (",
     },
   ];
   for (const c of cases) {

@@ -47,7 +47,7 @@ test("the renderer's messages are all out before the render exits", (t) => {
     { command: ["sh"] },
   );
   assert.equal(run.status, 0, run.stdout);
-  assert.match(run.stdout, /^render: warning: .*cards\[0\] "Cut": image "image\.png" cannot be shown/);
+  assert.match(run.stdout, /^render-dashboard: warning: .*cards\[0\] "Cut": image "image\.png" cannot be shown/);
 });
 
 test("an interrupted render stops at once and leaves nothing running", async (t) => {
@@ -133,7 +133,7 @@ test("a window that never settles gets one line", (t) => {
   chmodSync(path.join(bin, "import"), 0o755);
   const out = path.join(dir, "out.png");
   const run = runBounded([out, cards], { PATH: `${bin}:${process.env.PATH}` });
-  assertOutcome(run, 1, "render: the window did not settle at 960x800 within 6s");
+  assertOutcome(run, 1, "render-dashboard: the window did not settle at 960x800 within 6s");
   assert.equal(existsSync(out), false, "a picture was written");
 });
 
@@ -156,7 +156,7 @@ test("a window that never takes its size gets one line", async (t) => {
   );
   // The toolchain's line about the desktop's colour scheme, which render-dashboard drops.
   const stderr = run.stderr.replace(/^Error watching for xdg color schemes.*\n/m, "");
-  assertOutcome({ ...run, stderr }, 1, "render: the window did not settle at 40000x100 within 6s");
+  assertOutcome({ ...run, stderr }, 1, "render-dashboard: the window did not settle at 40000x100 within 6s");
   assert.equal(existsSync(out), false, "a picture was written");
 });
 
