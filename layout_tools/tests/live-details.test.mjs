@@ -189,14 +189,18 @@ test(
       await dashboard.picture();
       for (const row of rows) {
         await reopenDetails(dashboard, 2);
-        for (const key of row.keys) dashboard.key(key);
-        const picture = await dashboard.picture();
-        const words = wordsIn(picture, wholeWindow(picture), dashboard.dir);
-        const seen = `after ${row.keys.join(", ")}: ${words.join(" ")}`;
-        assert.equal(words.includes("Opening"), row.first, `the first note ${row.first ? "not " : ""}read ${seen}`);
-        assert.equal(words.includes("Closing"), row.last, `the last note ${row.last ? "not " : ""}read ${seen}`);
-        dashboard.key("Escape");
-        await dashboard.picture();
+        try {
+          for (const key of row.keys) dashboard.key(key);
+          const picture = await dashboard.picture();
+          const words = wordsIn(picture, wholeWindow(picture), dashboard.dir);
+          const seen = `after ${row.keys.join(", ")}: ${words.join(" ")}`;
+          assert.equal(words.includes("Opening"), row.first, `the first note ${row.first ? "not " : ""}read ${seen}`);
+          assert.equal(words.includes("Closing"), row.last, `the last note ${row.last ? "not " : ""}read ${seen}`);
+        } finally {
+          // Closed whatever the outcome, so that the next test finds the cards.
+          dashboard.key("Escape");
+          await dashboard.picture();
+        }
       }
     });
 
