@@ -6,6 +6,7 @@ import { writeFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
 
+import { waitFor, xdotool } from "../lib/live.mjs";
 import { wordsIn } from "../lib/ocr.mjs";
 import { ROOT, scratchDir } from "./helpers.mjs";
 import { LIVE_TEST_LIMIT_MS, cardBoxes, changes, middleOf, openDashboard } from "./live-helpers.mjs";
@@ -41,6 +42,16 @@ function writeCards(dir) {
   ];
   writeFileSync(file, JSON.stringify({ cards }));
   return file;
+}
+
+// Opens the details of the selected card, the card `index`, once more with Enter, and resolves once
+// they are drawn.
+async function reopenDetails(dashboard, index) {
+  const openings = () => dashboard.events().filter((line) => line === `details-opened ${index}`).length;
+  const before = openings();
+  dashboard.key("Return");
+  await waitFor(() => openings() > before, "the details to open again");
+  await dashboard.picture();
 }
 
 function wholeWindow(picture) {
@@ -159,6 +170,52 @@ test(
       }
       dashboard.key("Escape");
       await dashboard.waitForEvent("details-closed");
+    });
+
+    await t.test("keys pressed without waiting for the screen scroll where they would one at a time", async () => {
+      // Each row: keys pressed one straight after the other in freshly opened details, and
+      // whether the first and the last note show once they are drawn. Jumps to the end lay out
+      // notes not laid out before, so the notes' estimated extent changes between the keys.
+      const rows = [
+        { keys: ["End", "Prior", "Next"], first: false, last: true },
+        { keys: ["End", "Prior", "Prior", "Next", "Next"], first: false, last: true },
+        { keys: ["End", "Prior"], first: false, last: false },
+        { keys: ["End", "Home"], first: true, last: false },
+        { keys: ["Next", "End"], first: false, last: true },
+        { keys: ["End", "Home", "Next", "Prior"], first: true, last: false },
+        { keys: ["End", "Up", "Down"], first: false, last: true },
+      ];
+      // The cards take Enter once the details closed before are gone from the screen.
+      await dashboard.picture();
+      for (const row of rows) {
+        await reopenDetails(dashboard, 2);
+        try {
+          for (const key of row.keys) dashboard.key(key);
+          const picture = await dashboard.picture();
+          const words = wordsIn(picture, wholeWindow(picture), dashboard.dir);
+          const seen = `after ${row.keys.join(", ")}: ${words.join(" ")}`;
+          assert.equal(words.includes("Opening"), row.first, `the first note ${row.first ? "not " : ""}read ${seen}`);
+          assert.equal(words.includes("Closing"), row.last, `the last note ${row.last ? "not " : ""}read ${seen}`);
+        } finally {
+          // Closed whatever the outcome, so that the next test finds the cards.
+          dashboard.key("Escape");
+          await dashboard.picture();
+        }
+      }
+    });
+
+    await t.test("the pointer's wheel takes the view away from the end, where it stays", async () => {
+      await reopenDetails(dashboard, 2);
+      dashboard.key("End");
+      // Twenty notches of the wheel up, over the notes.
+      const wheelUp = ["mousemove", "--window", dashboard.windowId, "400", "400", "click", "--repeat", "20", "4"];
+      xdotool(dashboard.display, ...wheelUp);
+      dashboard.pointAt(cardsView.width + 100, cardsView.height + 100);
+      const picture = await dashboard.picture();
+      const words = wordsIn(picture, wholeWindow(picture), dashboard.dir);
+      assert.ok(!words.includes("Closing"), `the last note still read after the wheel: ${words.join(" ")}`);
+      dashboard.key("Escape");
+      await dashboard.picture();
     });
   },
 );
