@@ -55,27 +55,62 @@ std::string_view placed(std::array<char, N>& line, std::size_t alignment, std::s
   return {line.data() + alignment, run.size()};
 }
 
-// Every kernel this processor runs, each with the vector steps it reads whitespace runs in.
-TEST(LoneCharacterInWhiteSpace, IsFoundAtEveryOffsetOfEveryRunAtEveryAlignment) {
-  alignas(ALIGNMENTS) std::array<char, ALIGNMENTS + LONGEST_RUN> line{};
-  for (const detail::Kernel* kernel : detail::supported_kernels()) {
-    SCOPED_TRACE(kernel->name);
-    for (std::size_t length = 1; length <= LONGEST_RUN; ++length) {
-      for (std::size_t offset = 0; offset < length; ++offset) {
-        const std::string run = run_with_lone_character(length, offset);
-        const std::string flat = reference::flatten_whitespace(run);
-        const std::vector<NoteEntry> entries{NoteEntry{"", run}};
-        const NotePreview expected = reference::note_preview(entries);
-        const NotePreview actual = detail::note_preview_with(*kernel, entries);
-        ASSERT_EQ(actual.preview, expected.preview) << described(length, offset);
-        ASSERT_EQ(actual.state, expected.state) << described(length, offset);
-        for (std::size_t alignment = 0; alignment < ALIGNMENTS; ++alignment) {
-          ASSERT_EQ(detail::flatten_whitespace_with(*kernel, placed(line, alignment, run)), flat)
-              << described(length, offset, alignment);
-        }
+// The alignment a run is placed at first: a different one at each offset, so that each run
+// length meets every alignment; the others follow in a test of their own.
+std::size_t first_alignment(std::size_t length, std::size_t offset) {
+  return (length + offset) % ALIGNMENTS;
+}
+
+// Calls check(length, offset, run) on every run with its lone character at every offset, until a
+// check fails.
+template <typename Check>
+void for_each_run(Check check) {
+  for (std::size_t length = 1; length <= LONGEST_RUN; ++length) {
+    for (std::size_t offset = 0; offset < length; ++offset) {
+      check(length, offset, run_with_lone_character(length, offset));
+      if (::testing::Test::HasFailure()) {
+        return;
       }
     }
   }
+}
+
+// Every kernel this processor runs, each with the vector steps it reads whitespace runs in: the
+// preview of the run, and its flattening at the run's first alignment. Light enough to run under
+// an emulator.
+TEST(LoneCharacterInWhiteSpace, IsFoundAtEveryOffsetOfEveryRun) {
+  alignas(ALIGNMENTS) std::array<char, ALIGNMENTS + LONGEST_RUN> line{};
+  for_each_run([&](std::size_t length, std::size_t offset, const std::string& run) {
+    const std::vector<NoteEntry> entries{NoteEntry{"", run}};
+    const NotePreview expected = reference::note_preview(entries);
+    const std::string flat = reference::flatten_whitespace(run);
+    const std::size_t alignment = first_alignment(length, offset);
+    for (const detail::Kernel* kernel : detail::supported_kernels()) {
+      const NotePreview actual = detail::note_preview_with(*kernel, entries);
+      ASSERT_EQ(actual.preview, expected.preview)
+          << kernel->name << ", " << described(length, offset);
+      ASSERT_EQ(actual.state, expected.state) << kernel->name << ", " << described(length, offset);
+      ASSERT_EQ(detail::flatten_whitespace_with(*kernel, placed(line, alignment, run)), flat)
+          << kernel->name << ", " << described(length, offset, alignment);
+    }
+  });
+}
+
+// Each kernel's flattening of each run at every other alignment of a 64-byte line: with the test
+// above, every run at every alignment.
+TEST(LoneCharacterInWhiteSpace, IsFoundAtEveryOffsetOfEveryRunAtEveryOtherAlignment) {
+  alignas(ALIGNMENTS) std::array<char, ALIGNMENTS + LONGEST_RUN> line{};
+  for_each_run([&](std::size_t length, std::size_t offset, const std::string& run) {
+    const std::string flat = reference::flatten_whitespace(run);
+    for (const detail::Kernel* kernel : detail::supported_kernels()) {
+      for (std::size_t alignment = 0; alignment < ALIGNMENTS; ++alignment) {
+        if (alignment != first_alignment(length, offset)) {
+          ASSERT_EQ(detail::flatten_whitespace_with(*kernel, placed(line, alignment, run)), flat)
+              << kernel->name << ", " << described(length, offset, alignment);
+        }
+      }
+    }
+  });
 }
 
 // The count has one implementation; one alignment per run, a different one each time, so each
@@ -85,7 +120,7 @@ TEST(LoneCharacterInWhiteSpace, IsCountedAtEveryOffsetOfEveryRun) {
   for (std::size_t length = 1; length <= LONGEST_RUN; ++length) {
     for (std::size_t offset = 0; offset < length; ++offset) {
       const std::string run = run_with_lone_character(length, offset);
-      const std::size_t alignment = (length + offset) % ALIGNMENTS;
+      const std::size_t alignment = first_alignment(length, offset);
       ASSERT_EQ(char_count(placed(line, alignment, run)), reference::char_count(run))
           << described(length, offset, alignment);
     }
